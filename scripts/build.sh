@@ -1,0 +1,9 @@
+#!/bin/sh
+# Configures and builds into $BUILD_DIR (default: build). HOPMETER_SANITIZE
+# selects a sanitizer build (address or thread).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
+    -DHOPMETER_SANITIZE="${HOPMETER_SANITIZE:-}" >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}"

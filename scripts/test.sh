@@ -1,0 +1,15 @@
+#!/bin/sh
+# The test command: installs what is missing, builds, starts a private Xvfb
+# for the display tests and runs the whole suite. Extra arguments go to ctest.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+"$here/deps.sh"
+BUILD_DIR=$build "$here/build.sh"
+
+. "$here/xvfb.sh"
+start_xvfb
+trap stop_xvfb EXIT INT TERM
+cd "$build"
+ctest --output-on-failure -j "${JOBS:-2}" "$@"

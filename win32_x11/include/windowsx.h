@@ -1,0 +1,7 @@
+// Message-cracking helpers, kept apart from <windows.h> as on Windows.
+#pragma once
+
+#include <windows.h>
+
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))

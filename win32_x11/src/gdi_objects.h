@@ -1,0 +1,98 @@
+// The objects behind GDI handles, shared by the drawing, text and window
+// modules of win32_x11.
+//
+// Every handle points at a struct that begins with GdiObject; `kind` says
+// which struct it is and `destroy` frees it, so DeleteObject needs no
+// knowledge of the module that made the object. A device context draws into
+// a Surface: the bitmap selected into a memory DC, or the presentation
+// buffer of a window for window DCs (GetDC(hwnd), BeginPaint), which the
+// window module uploads to the X server when its thread next waits.
+#pragma once
+
+#include <pixman.h>
+#include <windows.h>
+
+#include <cstdint>
+
+namespace w32x {
+
+enum class ObjKind : uint32_t { dc, bitmap, pen, brush, region, font };
+
+inline constexpr uint32_t kObjMagic = 0x57333258;  // "W32X"
+
+struct GdiObject {
+    uint32_t magic = kObjMagic;
+    ObjKind kind;
+    bool stock = false;  // stock objects ignore DeleteObject
+    void (*destroy)(GdiObject*) = nullptr;
+};
+
+// Null for anything that is not a live object of that kind.
+GdiObject* as_object(HGDIOBJ, ObjKind);
+
+// 0x00RRGGBB words, top row first; stride in pixels.
+struct Surface {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+struct BitmapObj : GdiObject {
+    Surface surface;
+};
+
+struct PenObj : GdiObject {
+    UINT style = 0;       // PS_ style bits as given (type, end cap, join)
+    int width = 1;
+    COLORREF color = 0;
+    bool geometric = false;
+};
+
+struct BrushObj : GdiObject {
+    UINT style = 0;       // BS_SOLID or BS_NULL
+    COLORREF color = 0;
+};
+
+struct RegionObj : GdiObject {
+    pixman_region32_t region;
+};
+
+struct FontImpl;  // owned by the text module
+struct FontObj : GdiObject {
+    FontImpl* impl = nullptr;
+};
+
+// A window's presentation buffer, owned by the window module. Drawing into a
+// window DC unions the touched area into `dirty`; the window module uploads
+// it and clears `dirty` when the owning thread next looks at its queue.
+struct WindowSurface {
+    Surface surface;
+    RECT dirty = {0, 0, 0, 0};
+};
+
+struct DcObj : GdiObject {
+    BitmapObj* bitmap = nullptr;         // memory DC: the selected bitmap
+    WindowSurface* window = nullptr;     // window DC: the window's buffer
+    HWND hwnd = nullptr;
+    PenObj* pen = nullptr;
+    BrushObj* brush = nullptr;
+    FontObj* font = nullptr;             // null: the default font
+    bool has_clip = false;               // false: the whole surface
+    pixman_region32_t clip;              // in surface coordinates
+    int rop2 = 13;                       // R2_COPYPEN
+    COLORREF text_color = 0;
+    COLORREF bk_color = 0xffffff;
+    int bk_mode = 2;                     // OPAQUE
+    UINT text_align = 0;                 // TA_LEFT | TA_TOP
+    POINT pos = {0, 0};                  // MoveToEx's current position
+};
+
+// Where a DC's drawing goes; an empty Surface when it has none.
+Surface dc_surface(const DcObj&);
+
+// Records that `r` (surface coordinates) changed; for window DCs this
+// schedules the upload. Clipped to the surface by the callee.
+void dc_touch(DcObj&, const RECT& r);
+
+}  // namespace w32x
