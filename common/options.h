@@ -1,0 +1,47 @@
+// The common command-line options of every tool of the family.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/themes.h"
+
+// --- Parsed options ---
+
+struct QzOptions {
+    const QzTheme* theme = nullptr;  // points into kQzThemes; null = none
+    std::int32_t width = 0;          // 0 = not given
+    std::int32_t height = 0;
+    bool fullscreen = false;
+    std::string screenshot;
+    std::int32_t verbosity = 0;  // 1 --verbose, -1 --quiet
+    std::string logging;
+    double interval = 5.0;
+    std::string render_mode;  // as given; empty = not given
+    bool prerender = false;
+    std::vector<std::string> rest;  // passed through to the application
+};
+
+// --- Parsing ---
+
+// Results of qz_options_parse.
+inline constexpr int kQzOptionsGoOn = 0;
+inline constexpr int kQzOptionsAnswered = 1;  // help, version or listing printed
+inline constexpr int kQzOptionsUsageError = 2;
+
+// argv[0] is skipped. app_usage may be null. An empty log_columns list
+// means the application cannot log (--logging/--interval refused).
+int qz_options_parse(int argc, const char* const* argv, const char* app_name,
+                     const char* app_version, const char* app_usage,
+                     const std::vector<std::string>& app_options,
+                     const std::vector<std::string>& log_columns, QzOptions& opts);
+
+std::string qz_options_usage(const char* app_name, const char* app_usage,
+                             const std::vector<std::string>& log_columns);
+
+// --- Value scanners (exposed for tests) ---
+
+// "WxH" with decimal numbers; false on anything else, an overflowing number
+// included. Range is not checked here.
+bool qz_scan_geometry(const std::string& value, std::int32_t& width, std::int32_t& height);
