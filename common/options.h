@@ -39,9 +39,3 @@ int qz_options_parse(int argc, const char* const* argv, const char* app_name,
 
 std::string qz_options_usage(const char* app_name, const char* app_usage,
                              const std::vector<std::string>& log_columns);
-
-// --- Value scanners (exposed for tests) ---
-
-// "WxH" with decimal numbers; false on anything else, an overflowing number
-// included. Range is not checked here.
-bool qz_scan_geometry(const std::string& value, std::int32_t& width, std::int32_t& height);
