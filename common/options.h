@@ -14,13 +14,13 @@ struct QzOptions {
     std::int32_t width = 0;          // 0 = not given
     std::int32_t height = 0;
     bool fullscreen = false;
-    std::string screenshot;
+    std::string screenshot = {};
     std::int32_t verbosity = 0;  // 1 --verbose, -1 --quiet
-    std::string logging;
+    std::string logging = {};
     double interval = 5.0;
-    std::string render_mode;  // as given; empty = not given
+    std::string render_mode = {};  // as given; empty = not given
     bool prerender = false;
-    std::vector<std::string> rest;  // passed through to the application
+    std::vector<std::string> rest = {};  // passed through to the application
 };
 
 // --- Parsing ---
