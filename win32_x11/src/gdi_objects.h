@@ -25,10 +25,21 @@ struct GdiObject {
     ObjKind kind;
     bool stock = false;  // stock objects ignore DeleteObject
     void (*destroy)(GdiObject*) = nullptr;
+    // Windows lets a program delete an object that is still selected; the
+    // object then lives on until the last DC lets go of it.
+    int selected = 0;
+    bool delete_pending = false;
 };
 
-// Null for anything that is not a live object of that kind.
+// ---- Handles ----
+
+// Null for anything that is not a live object of that kind, including
+// handles that were never made by us; safe to call with any value.
 GdiObject* as_object(HGDIOBJ, ObjKind);
+// Makes `obj` a live handle (its kind and destroy must be set already).
+HGDIOBJ register_object(GdiObject* obj);
+// Removes `obj` from the live handles and calls its destroy function.
+void destroy_object(GdiObject* obj);
 
 // 0x00RRGGBB words, top row first; stride in pixels.
 struct Surface {
@@ -43,14 +54,14 @@ struct BitmapObj : GdiObject {
 };
 
 struct PenObj : GdiObject {
-    UINT style = 0;       // PS_ style bits as given (type, end cap, join)
+    UINT style = 0;  // PS_ style bits as given (type, end cap, join)
     int width = 1;
     COLORREF color = 0;
-    bool geometric = false;
+    bool geometric = false;  // wide or ExtCreatePen(PS_GEOMETRIC): drawn as an area
 };
 
 struct BrushObj : GdiObject {
-    UINT style = 0;       // BS_SOLID or BS_NULL
+    UINT style = 0;  // BS_SOLID or BS_NULL
     COLORREF color = 0;
 };
 
@@ -72,21 +83,24 @@ struct WindowSurface {
 };
 
 struct DcObj : GdiObject {
-    BitmapObj* bitmap = nullptr;         // memory DC: the selected bitmap
-    WindowSurface* window = nullptr;     // window DC: the window's buffer
+    BitmapObj* bitmap = nullptr;      // memory DC: the selected bitmap
+    WindowSurface* window = nullptr;  // window DC: the window's buffer
     HWND hwnd = nullptr;
     PenObj* pen = nullptr;
     BrushObj* brush = nullptr;
-    FontObj* font = nullptr;             // null: the default font
-    bool has_clip = false;               // false: the whole surface
-    pixman_region32_t clip;              // in surface coordinates
-    int rop2 = 13;                       // R2_COPYPEN
+    FontObj* font = nullptr;  // null: the default font
+    bool has_clip = false;    // false: the whole surface
+    pixman_region32_t clip;   // in surface coordinates
+    int rop2 = 13;            // R2_COPYPEN
     COLORREF text_color = 0;
     COLORREF bk_color = 0xffffff;
-    int bk_mode = 2;                     // OPAQUE
-    UINT text_align = 0;                 // TA_LEFT | TA_TOP
-    POINT pos = {0, 0};                  // MoveToEx's current position
+    int bk_mode = 2;         // OPAQUE
+    UINT text_align = 0;     // TA_LEFT | TA_TOP
+    POINT pos = {0, 0};      // MoveToEx's current position
+    bool is_screen = false;  // GetDC(NULL): draws nowhere
 };
+
+// ---- Device contexts ----
 
 // Where a DC's drawing goes; an empty Surface when it has none.
 Surface dc_surface(const DcObj&);
@@ -94,5 +108,18 @@ Surface dc_surface(const DcObj&);
 // Records that `r` (surface coordinates) changed; for window DCs this
 // schedules the upload. Clipped to the surface by the callee.
 void dc_touch(DcObj&, const RECT& r);
+
+// A live DC, or null.
+DcObj* as_dc(HDC);
+
+// For the window module: a DC drawing into `surface` with the default pen,
+// brush, font and no clip; delete it with DeleteDC or dc_release.
+HDC dc_create_for_window(HWND, WindowSurface* surface);
+void dc_release(HDC);
+
+// GetDC(NULL) and ReleaseDC(NULL, dc): the screen DC has no pixels of its
+// own; it exists so that CreateDIBSection and CreateCompatibleDC get a DC.
+HDC screen_dc_get();
+BOOL screen_dc_release(HDC);
 
 }  // namespace w32x

@@ -1,0 +1,424 @@
+// GDI handles: the table of live objects, stock objects, DIB sections, pens,
+// brushes and device contexts, and selecting objects into DCs.
+//
+// Every handle is the address of a GdiObject; the table of live objects
+// lets any handle value be checked before it is used, so a stale or made-up
+// handle fails like on Windows instead of crashing. Deleting a selected
+// object is deferred until no DC holds it (Windows accepts the call too).
+// Limits: DIB sections are 32 bits per pixel only; brushes are solid or null.
+#include "gdi_objects.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+namespace w32x {
+namespace {
+
+std::mutex g_mu;
+std::unordered_set<const GdiObject*> g_live;  // guarded by g_mu
+
+struct StockObjects {
+    BrushObj brushes[6];  // WHITE_BRUSH .. NULL_BRUSH
+    PenObj pens[3];       // WHITE_PEN, BLACK_PEN, NULL_PEN
+    FontObj font;         // SYSTEM_FONT and DEFAULT_GUI_FONT: the text module's default
+    BitmapObj bitmap;     // the 1 x 1 bitmap of a new memory DC
+    uint32_t bitmap_pixel = 0;
+};
+
+void init_stock(StockObjects& s) {
+    const COLORREF greys[5] = {0xffffff, 0xc0c0c0, 0x808080, 0x404040, 0};
+    for (int i = 0; i < 6; ++i) {
+        s.brushes[i].kind = ObjKind::brush;
+        s.brushes[i].stock = true;
+        s.brushes[i].style = i == NULL_BRUSH ? BS_NULL : BS_SOLID;
+        s.brushes[i].color = i < 5 ? greys[i] : 0;
+    }
+    const COLORREF pen_colors[3] = {0xffffff, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        s.pens[i].kind = ObjKind::pen;
+        s.pens[i].stock = true;
+        s.pens[i].style = i == 2 ? PS_NULL : PS_SOLID;
+        s.pens[i].color = pen_colors[i];
+    }
+    s.font.kind = ObjKind::font;
+    s.font.stock = true;
+    s.bitmap.kind = ObjKind::bitmap;
+    s.bitmap.stock = true;
+    s.bitmap.surface = {&s.bitmap_pixel, 1, 1, 1};
+}
+
+StockObjects& stock() {
+    static StockObjects s = [] {
+        StockObjects v;
+        init_stock(v);
+        return v;
+    }();
+    return s;
+}
+
+void destroy_bitmap(GdiObject* o) {
+    auto* b = static_cast<BitmapObj*>(o);
+    std::free(b->surface.pixels);
+    delete b;
+}
+void destroy_pen(GdiObject* o) {
+    delete static_cast<PenObj*>(o);
+}
+void destroy_brush(GdiObject* o) {
+    delete static_cast<BrushObj*>(o);
+}
+void destroy_dc(GdiObject* o) {
+    auto* dc = static_cast<DcObj*>(o);
+    pixman_region32_fini(&dc->clip);
+    delete dc;
+}
+
+// A selected object may have been deleted meanwhile; the last DC to let go
+// of it finishes the deletion.
+void unselect(GdiObject* o) {
+    if (!o || o->stock) return;
+    if (--o->selected == 0 && o->delete_pending) destroy_object(o);
+}
+
+template <class T>
+void select_into(T*& slot, T* o) {
+    if (o && !o->stock) ++o->selected;
+    T* old = slot;
+    slot = o;
+    unselect(old);
+}
+
+DcObj* new_dc() {
+    auto* dc = new DcObj;
+    dc->kind = ObjKind::dc;
+    dc->destroy = destroy_dc;
+    pixman_region32_init(&dc->clip);
+    dc->pen = &stock().pens[BLACK_PEN - WHITE_PEN];
+    dc->brush = &stock().brushes[WHITE_BRUSH];
+    return dc;
+}
+
+void delete_dc(DcObj* dc) {
+    GdiObject* slots[4] = {dc->bitmap, dc->pen, dc->brush, dc->font};
+    dc->bitmap = nullptr;
+    dc->pen = nullptr;
+    dc->brush = nullptr;
+    dc->font = nullptr;
+    for (GdiObject* o : slots) unselect(o);
+    destroy_object(dc);
+}
+
+// Pixel memory for a DIB section; null when the size is unusable.
+uint32_t* alloc_pixels(LONG width, LONG height) {
+    if (width <= 0 || height <= 0 || width > 0x8000 || height > 0x8000) return nullptr;
+    size_t bytes = size_t(width) * size_t(height) * 4;
+    return static_cast<uint32_t*>(std::calloc(1, bytes));
+}
+
+}  // namespace
+
+// ---- Handles ----
+
+GdiObject* as_object(HGDIOBJ h, ObjKind kind) {
+    if (!h) return nullptr;
+    auto* o = static_cast<GdiObject*>(h);
+    StockObjects& s = stock();
+    auto* lo = reinterpret_cast<const char*>(&s);
+    auto* p = reinterpret_cast<const char*>(h);
+    bool is_stock = p >= lo && p < lo + sizeof(s);
+    if (!is_stock) {
+        std::lock_guard lock(g_mu);
+        if (!g_live.count(o)) return nullptr;
+    }
+    if (o->magic != kObjMagic || o->kind != kind || o->delete_pending) return nullptr;
+    return o;
+}
+
+HGDIOBJ register_object(GdiObject* obj) {
+    std::lock_guard lock(g_mu);
+    g_live.insert(obj);
+    return obj;
+}
+
+void destroy_object(GdiObject* obj) {
+    {
+        std::lock_guard lock(g_mu);
+        g_live.erase(obj);
+    }
+    obj->magic = 0;
+    if (obj->destroy) obj->destroy(obj);
+}
+
+// ---- Device contexts ----
+
+DcObj* as_dc(HDC h) {
+    return static_cast<DcObj*>(as_object(h, ObjKind::dc));
+}
+
+Surface dc_surface(const DcObj& dc) {
+    if (dc.window) return dc.window->surface;
+    if (dc.bitmap && !dc.bitmap->stock) return dc.bitmap->surface;
+    return Surface{};
+}
+
+void dc_touch(DcObj& dc, const RECT& r) {
+    if (!dc.window) return;
+    const Surface& s = dc.window->surface;
+    RECT c = {r.left < 0 ? 0 : r.left, r.top < 0 ? 0 : r.top, r.right > s.width ? s.width : r.right,
+              r.bottom > s.height ? s.height : r.bottom};
+    if (c.left >= c.right || c.top >= c.bottom) return;
+    RECT& d = dc.window->dirty;
+    if (d.left >= d.right || d.top >= d.bottom) {
+        d = c;
+        return;
+    }
+    if (c.left < d.left) d.left = c.left;
+    if (c.top < d.top) d.top = c.top;
+    if (c.right > d.right) d.right = c.right;
+    if (c.bottom > d.bottom) d.bottom = c.bottom;
+}
+
+HDC dc_create_for_window(HWND hwnd, WindowSurface* surface) {
+    DcObj* dc = new_dc();
+    dc->hwnd = hwnd;
+    dc->window = surface;
+    return static_cast<HDC>(register_object(dc));
+}
+
+void dc_release(HDC h) {
+    if (DcObj* dc = as_dc(h)) delete_dc(dc);
+}
+
+HDC screen_dc_get() {
+    DcObj* dc = new_dc();
+    dc->is_screen = true;
+    return static_cast<HDC>(register_object(dc));
+}
+
+BOOL screen_dc_release(HDC h) {
+    DcObj* dc = as_dc(h);
+    if (!dc || !dc->is_screen) return FALSE;
+    delete_dc(dc);
+    return TRUE;
+}
+
+}  // namespace w32x
+
+using namespace w32x;
+
+// ---- Device contexts and objects ----
+
+HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE,
+                                DWORD) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS) return nullptr;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || h.biCompression != BI_RGB ||
+        h.biPlanes != 1 || h.biHeight == INT32_MIN)
+        return nullptr;
+    // FIXME: a positive height asks for a bottom-up bitmap; rows are kept
+    // top-down here, which only a program reading the memory could tell.
+    LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+    uint32_t* pixels = alloc_pixels(h.biWidth, height);
+    if (!pixels) return nullptr;
+    auto* b = new BitmapObj;
+    b->kind = ObjKind::bitmap;
+    b->destroy = destroy_bitmap;
+    b->surface = {pixels, int(h.biWidth), int(height), int(h.biWidth)};
+    if (bits) *bits = pixels;
+    return static_cast<HBITMAP>(register_object(b));
+}
+
+HDC WINAPI CreateCompatibleDC(HDC) {
+    DcObj* dc = new_dc();
+    dc->bitmap = &stock().bitmap;
+    return static_cast<HDC>(register_object(dc));
+}
+
+BOOL WINAPI DeleteDC(HDC h) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return FALSE;
+    delete_dc(dc);
+    return TRUE;
+}
+
+HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ obj) {
+    DcObj* dc = as_dc(h);
+    if (!dc || !obj) return nullptr;
+    if (auto* p = static_cast<PenObj*>(as_object(obj, ObjKind::pen))) {
+        GdiObject* old = dc->pen;
+        select_into(dc->pen, p);
+        return old;
+    }
+    if (auto* b = static_cast<BrushObj*>(as_object(obj, ObjKind::brush))) {
+        GdiObject* old = dc->brush;
+        select_into(dc->brush, b);
+        return old;
+    }
+    if (auto* f = static_cast<FontObj*>(as_object(obj, ObjKind::font))) {
+        GdiObject* old = dc->font ? static_cast<GdiObject*>(dc->font) : &stock().font;
+        select_into(dc->font, f->stock ? static_cast<FontObj*>(nullptr) : f);
+        return old;
+    }
+    if (auto* b = static_cast<BitmapObj*>(as_object(obj, ObjKind::bitmap))) {
+        // Only memory DCs take bitmaps, and a bitmap lives in one DC at a time.
+        if (dc->window || dc->is_screen || !dc->bitmap) return nullptr;
+        if (b == dc->bitmap) return b;
+        if (!b->stock && b->selected > 0) return nullptr;
+        GdiObject* old = dc->bitmap;
+        select_into(dc->bitmap, b);
+        return old;
+    }
+    // Selecting a region sets the clip and answers with the region's type.
+    if (as_object(obj, ObjKind::region))
+        return reinterpret_cast<HGDIOBJ>(uintptr_t(SelectClipRgn(h, static_cast<HRGN>(obj))));
+    return nullptr;
+}
+
+BOOL WINAPI DeleteObject(HGDIOBJ h) {
+    if (!h) return FALSE;
+    for (ObjKind k :
+         {ObjKind::bitmap, ObjKind::pen, ObjKind::brush, ObjKind::region, ObjKind::font}) {
+        GdiObject* o = as_object(h, k);
+        if (!o) continue;
+        if (o->stock) return TRUE;
+        if (o->selected > 0)
+            o->delete_pending = true;
+        else
+            destroy_object(o);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+HGDIOBJ WINAPI GetStockObject(int index) {
+    StockObjects& s = stock();
+    if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return &s.brushes[index];
+    if (index >= WHITE_PEN && index <= NULL_PEN) return &s.pens[index - WHITE_PEN];
+    if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT) return &s.font;
+    return nullptr;
+}
+
+namespace {
+
+HPEN make_pen(UINT style, int width, COLORREF color, bool geometric) {
+    auto* p = new PenObj;
+    p->kind = ObjKind::pen;
+    p->destroy = destroy_pen;
+    p->style = style;
+    p->width = width;
+    p->color = color & 0xffffff;
+    p->geometric = geometric;
+    return static_cast<HPEN>(register_object(p));
+}
+
+}  // namespace
+
+HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
+    UINT type = UINT(style) & PS_STYLE_MASK;
+    if (type > PS_INSIDEFRAME) return nullptr;
+    if (width < 0) width = 0;
+    // Windows draws pens wider than one pixel solid, with round caps and
+    // joins (CreatePen documentation); width 0 means one pixel.
+    if (width > 1)
+        return make_pen(PS_GEOMETRIC | (type == PS_NULL ? PS_NULL : PS_SOLID), width, color, true);
+    return make_pen(type, 1, color, false);
+}
+
+HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD n_style,
+                         const DWORD* user_style) {
+    DWORD type = style & PS_STYLE_MASK;
+    DWORD cap = style & PS_ENDCAP_MASK;
+    DWORD join = style & PS_JOIN_MASK;
+    bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+    if (!brush || (style & PS_TYPE_MASK) > PS_GEOMETRIC || cap > PS_ENDCAP_FLAT ||
+        join > PS_JOIN_MITER || (style & ~0xfff0fU) != 0)
+        return nullptr;
+    // User styles, alternate dots and inside-frame pens are not drawn here.
+    if (type == PS_USERSTYLE || type == PS_ALTERNATE || type == PS_INSIDEFRAME ||
+        type > PS_ALTERNATE || n_style != 0 || user_style)
+        return nullptr;
+    if (brush->lbStyle == BS_NULL)
+        type = PS_NULL;
+    else if (brush->lbStyle != BS_SOLID)
+        return nullptr;
+    if (!geometric) {
+        // Cosmetic pens are one pixel wide and have no caps or joins.
+        if (width != 1 || cap != 0 || join != 0) return nullptr;
+        return make_pen(type, 1, brush->lbColor, false);
+    }
+    if (width > 0x10000) return nullptr;
+    if (width == 0) width = 1;
+    return make_pen(PS_GEOMETRIC | type | cap | join, int(width), brush->lbColor, true);
+}
+
+HBRUSH WINAPI CreateSolidBrush(COLORREF color) {
+    auto* b = new BrushObj;
+    b->kind = ObjKind::brush;
+    b->destroy = destroy_brush;
+    b->style = BS_SOLID;
+    b->color = color & 0xffffff;
+    return static_cast<HBRUSH>(register_object(b));
+}
+
+// Drawing is synchronous, so there is never a batch to flush.
+BOOL WINAPI GdiFlush(void) {
+    return TRUE;
+}
+
+// ---- Device-context state ----
+
+int WINAPI SetROP2(HDC h, int mode) {
+    DcObj* dc = as_dc(h);
+    if (!dc || mode < R2_BLACK || mode > R2_WHITE) return 0;
+    int old = dc->rop2;
+    dc->rop2 = mode;
+    return old;
+}
+
+int WINAPI GetROP2(HDC h) {
+    DcObj* dc = as_dc(h);
+    return dc ? dc->rop2 : 0;
+}
+
+COLORREF WINAPI SetTextColor(HDC h, COLORREF c) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return CLR_INVALID;
+    COLORREF old = dc->text_color;
+    dc->text_color = c & 0xffffff;
+    return old;
+}
+
+COLORREF WINAPI SetBkColor(HDC h, COLORREF c) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return CLR_INVALID;
+    COLORREF old = dc->bk_color;
+    dc->bk_color = c & 0xffffff;
+    return old;
+}
+
+int WINAPI SetBkMode(HDC h, int mode) {
+    DcObj* dc = as_dc(h);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    int old = dc->bk_mode;
+    dc->bk_mode = mode;
+    return old;
+}
+
+UINT WINAPI SetTextAlign(HDC h, UINT align) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return 0xFFFFFFFF;  // GDI_ERROR
+    UINT old = dc->text_align;
+    dc->text_align = align;
+    return old;
+}
+
+BOOL WINAPI MoveToEx(HDC h, int x, int y, LPPOINT old) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return FALSE;
+    if (old) *old = dc->pos;
+    dc->pos = {x, y};
+    return TRUE;
+}

@@ -1,0 +1,110 @@
+// Regions and clipping on pixman's 32-bit regions: CreateRectRgn,
+// CombineRgn, GetRgnBox and SelectClipRgn.
+//
+// A DC keeps its own copy of the clip region in surface coordinates, as
+// SelectClipRgn copies the region on Windows; the caller may delete its
+// region right after selecting it.
+#include "gdi_objects.h"
+
+#include "region_ops.h"
+
+#include <utility>
+
+namespace w32x {
+namespace {
+
+void destroy_region(GdiObject* o) {
+    auto* r = static_cast<RegionObj*>(o);
+    pixman_region32_fini(&r->region);
+    delete r;
+}
+
+RegionObj* as_region(HRGN h) {
+    return static_cast<RegionObj*>(as_object(h, ObjKind::region));
+}
+
+}  // namespace
+
+int region_type(const pixman_region32_t& r) {
+    int n = pixman_region32_n_rects(const_cast<pixman_region32_t*>(&r));
+    return n == 0 ? NULLREGION : n == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+}  // namespace w32x
+
+using namespace w32x;
+
+HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
+    // Windows orders the corners itself (CreateRectRgn documentation).
+    // Coordinates are kept to 28 bits so that sizes fit pixman's ints.
+    auto clamp = [](int v) { return v < -(1 << 27) ? -(1 << 27) : v > (1 << 27) ? (1 << 27) : v; };
+    left = clamp(left), top = clamp(top), right = clamp(right), bottom = clamp(bottom);
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    auto* r = new RegionObj;
+    r->kind = ObjKind::region;
+    r->destroy = destroy_region;
+    pixman_region32_init_rect(&r->region, left, top, unsigned(right - left),
+                              unsigned(bottom - top));
+    return static_cast<HRGN>(register_object(r));
+}
+
+int WINAPI CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+    RegionObj* d = as_region(dest);
+    RegionObj* a = as_region(src1);
+    RegionObj* b = mode == RGN_COPY ? a : as_region(src2);
+    if (!d || !a || !b) return ERROR;
+    pixman_region32_t* out = &d->region;
+    pixman_bool_t ok = 1;
+    switch (mode) {
+        case RGN_AND:
+            ok = pixman_region32_intersect(out, &a->region, &b->region);
+            break;
+        case RGN_OR:
+            ok = pixman_region32_union(out, &a->region, &b->region);
+            break;
+        case RGN_DIFF:
+            ok = pixman_region32_subtract(out, &a->region, &b->region);
+            break;
+        case RGN_COPY:
+            ok = pixman_region32_copy(out, &a->region);
+            break;
+        case RGN_XOR: {
+            pixman_region32_t ab, ba;
+            pixman_region32_init(&ab);
+            pixman_region32_init(&ba);
+            ok = pixman_region32_subtract(&ab, &a->region, &b->region) &&
+                 pixman_region32_subtract(&ba, &b->region, &a->region) &&
+                 pixman_region32_union(out, &ab, &ba);
+            pixman_region32_fini(&ab);
+            pixman_region32_fini(&ba);
+            break;
+        }
+        default:
+            return ERROR;
+    }
+    return ok ? region_type(*out) : ERROR;
+}
+
+int WINAPI GetRgnBox(HRGN h, LPRECT box) {
+    RegionObj* r = as_region(h);
+    if (!r || !box) return ERROR;
+    const pixman_box32_t* e = pixman_region32_extents(&r->region);
+    *box = {e->x1, e->y1, e->x2, e->y2};
+    if (e->x1 >= e->x2 || e->y1 >= e->y2) *box = {0, 0, 0, 0};
+    return region_type(r->region);
+}
+
+int WINAPI SelectClipRgn(HDC h, HRGN rgn) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return ERROR;
+    if (!rgn) {
+        dc->has_clip = false;
+        pixman_region32_clear(&dc->clip);
+        return SIMPLEREGION;
+    }
+    RegionObj* r = as_region(rgn);
+    if (!r || !pixman_region32_copy(&dc->clip, &r->region)) return ERROR;
+    dc->has_clip = true;
+    return region_type(dc->clip);
+}
