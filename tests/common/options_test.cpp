@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -349,6 +350,37 @@ TEST_F(OptionsTest, CommandLineRenderModeOverridesTheHelpersDefault) {
         xf::render_mode_state() = kModeUntouched;
         ASSERT_EQ(parse(args).result, kQzOptionsGoOn);
         EXPECT_EQ(xf::render_mode_state(), mode);
+    }
+}
+
+// In a fresh process (threadsafe death-test style re-executes the program)
+// the helpers' first use reads QUARTZEL_RENDER_MODE; the parser's choice
+// must still win over it.
+TEST(OptionsDeathTest, RenderModeEnvironmentYieldsToCommandLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* env;
+        Args args;
+        int mode;
+    } cases[] = {
+        {"dirty", {}, xf::kRenderDirty},
+        {"dirty", {"--render-mode", "immediate"}, xf::kRenderImmediate},
+        {"immediate", {"--prerender"}, xf::kRenderRetained},
+        {"fast", {}, xf::kRenderRetained},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EXIT(
+            {
+                setenv("QUARTZEL_RENDER_MODE", c.env, 1);
+                std::vector<const char*> argv = {"hopmeter"};
+                for (const std::string& a : c.args) argv.push_back(a.c_str());
+                QzOptions opts;
+                int result = qz_options_parse(static_cast<int>(argv.size()), argv.data(), "t", "1",
+                                              nullptr, {}, kHopColumns, opts);
+                std::_Exit(result == kQzOptionsGoOn ? 10 + xf::render_mode_state() : 1);
+            },
+            ::testing::ExitedWithCode(10 + c.mode), "")
+            << c.env << " " << describe(c.args);
     }
 }
 
