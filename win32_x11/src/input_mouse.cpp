@@ -1,0 +1,109 @@
+// Pointer calls: cursor position, screen/client conversion and capture.
+//
+// Conversions ask the server (TranslateCoordinates) every time, so they are
+// exact even after a window manager moved or reparented the window. Capture
+// is an active pointer grab without owner events: every pointer event then
+// reports coordinates relative to the capturing window, negative outside it,
+// as on Windows.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "message_queue.h"
+#include "window_registry.h"
+#include "x11_connection.h"
+
+namespace w32x {
+namespace {
+
+std::atomic<WindowObj*> g_capture{nullptr};
+
+// The client area's origin on the root window.
+bool client_origin(WindowObj* w, int& x, int& y) {
+    X11* xc = x11();
+    if (!xc || !w) return false;
+    xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+        xc->c, xcb_translate_coordinates(xc->c, w->xid, xc->root, 0, 0), nullptr);
+    route_events();  // the reply may have queued other events in XCB
+    if (!r) return false;
+    x = r->dst_x;
+    y = r->dst_y;
+    std::free(r);
+    return true;
+}
+
+}  // namespace
+}  // namespace w32x
+
+using namespace w32x;
+
+extern "C" {
+
+BOOL WINAPI GetCursorPos(LPPOINT p) {
+    X11* x = x11();
+    if (!p || !x) return FALSE;
+    xcb_query_pointer_reply_t* r =
+        xcb_query_pointer_reply(x->c, xcb_query_pointer(x->c, x->root), nullptr);
+    route_events();
+    if (!r) return FALSE;
+    p->x = r->root_x;
+    p->y = r->root_y;
+    std::free(r);
+    return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT p) {
+    int x, y;
+    if (!p || !client_origin(window_from(hwnd), x, y)) return FALSE;
+    p->x -= x;
+    p->y -= y;
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT p) {
+    int x, y;
+    if (!p || !client_origin(window_from(hwnd), x, y)) return FALSE;
+    p->x += x;
+    p->y += y;
+    return TRUE;
+}
+
+HWND WINAPI SetCapture(HWND hwnd) {
+    WindowObj* w = window_from(hwnd);
+    X11* x = x11();
+    if (!w || !x) return nullptr;
+    uint16_t mask =
+        XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+    xcb_grab_pointer_reply_t* r = xcb_grab_pointer_reply(
+        x->c,
+        xcb_grab_pointer(x->c, 0, w->xid, mask, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                         XCB_NONE, XCB_CURRENT_TIME),
+        nullptr);
+    route_events();
+    bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(r);
+    WindowObj* previous = g_capture.load();
+    if (ok) g_capture.store(w);
+    return previous && window_from(window_handle(previous)) ? window_handle(previous) : nullptr;
+}
+
+BOOL WINAPI ReleaseCapture(void) {
+    X11* x = x11();
+    g_capture.store(nullptr);
+    if (!x) return FALSE;
+    xcb_ungrab_pointer(x->c, XCB_CURRENT_TIME);
+    xcb_flush(x->c);
+    return TRUE;
+}
+
+HWND WINAPI GetCapture(void) {
+    WindowObj* w = g_capture.load();
+    return w && window_from(window_handle(w)) ? window_handle(w) : nullptr;
+}
+
+UINT WINAPI GetDoubleClickTime(void) {
+    return 500;
+}
+
+}  // extern "C"

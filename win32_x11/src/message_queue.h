@@ -1,0 +1,62 @@
+// Per-thread message queues: what PeekMessageW takes from and what the
+// waits look at. X events are routed here by window owner and translated
+// into messages on the owning thread.
+#pragma once
+
+#include <windows.h>
+#include <xcb/xcb.h>
+
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace w32x {
+
+// A message with what its removal does to the keyboard state.
+struct QueuedMsg {
+    MSG msg = {};
+    uint16_t xstate = 0;      // X modifier and button state before the event
+    bool has_xstate = false;  // sync the modifier keys from xstate on removal
+    UINT vk_side = 0;         // VK_LSHIFT and friends for key messages
+    bool resize = false;      // WM_SIZE from the server: resize the buffer first
+};
+
+struct ThreadQueue {
+    std::mutex mu;
+    std::deque<xcb_generic_event_t> raw;  // routed, not yet translated
+    std::deque<QueuedMsg> msgs;           // posted and translated, arrival order
+    bool quit = false;
+    int quit_code = 0;
+    bool fresh = false;  // a message arrived since the thread last looked
+    int wake_fd = -1;    // eventfd, written when another thread adds input
+    std::thread::id thread;
+    ~ThreadQueue();
+};
+
+// The calling thread's queue, made on first use.
+ThreadQueue& current_queue();
+std::shared_ptr<ThreadQueue> current_queue_ptr();
+
+// Adding input; wakes the owner when it is another thread.
+void queue_post(ThreadQueue&, const QueuedMsg&);
+void queue_push_raw(ThreadQueue&, const xcb_generic_event_t&);
+void queue_wake(ThreadQueue&);
+void queues_post_quit_all();
+
+// Reads every event XCB has (socket and its own queue) and routes each to
+// the queue of the thread that owns its window.
+void route_events();
+// Translates the calling thread's routed events into messages.
+void translate_pending(ThreadQueue&);
+// Whether the thread has a message to give (a posted, translated, quit or
+// paint message).
+bool queue_has_input(ThreadQueue&);
+
+// Routing and translation of one event (message_translate.cpp).
+void route_one(const xcb_generic_event_t&);
+void translate_event(ThreadQueue&, const xcb_generic_event_t&);
+// The window an event is for, 0 for none.
+xcb_window_t event_window(const xcb_generic_event_t&);
+
+}  // namespace w32x

@@ -1,0 +1,82 @@
+// Uploads a window's presentation buffer to its X window: the area drawn
+// since the last upload (WindowSurface::dirty, set by drawing into window
+// DCs) together with the area the server lost (exposures).
+//
+// Runs when the owning thread looks at its queue, so a frame of many draws
+// and flushes costs one upload. MIT-SHM when the buffer is a segment, else
+// PutImage in bands that respect the server's maximum request length.
+// Uploads to an unmapped window are lost by X; its exposure on mapping
+// brings the buffer up again.
+#include <xcb/shm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "message_queue.h"
+#include "present_surface.h"
+#include "window_registry.h"
+#include "x11_connection.h"
+
+namespace w32x {
+namespace {
+
+// PutImage's request header, plus the BIG-REQUESTS length word.
+constexpr uint32_t kPutImageHeader = 28;
+
+void put_bands(X11* x, WindowObj& w, const RECT& r) {
+    const Surface& s = w.present.surface;
+    int rw = r.right - r.left;
+    uint32_t row_bytes = static_cast<uint32_t>(rw) * 4;
+    uint32_t room =
+        x->max_request_bytes > kPutImageHeader ? x->max_request_bytes - kPutImageHeader : row_bytes;
+    int band = std::max<int>(1, static_cast<int>(room / row_bytes));
+    bool contiguous = r.left == 0 && rw == s.stride;
+    thread_local std::vector<uint32_t> scratch;
+    for (int y = r.top; y < r.bottom; y += band) {
+        int rows = std::min<int>(band, r.bottom - y);
+        const uint32_t* src = s.pixels + static_cast<size_t>(y) * s.stride + r.left;
+        if (!contiguous) {
+            scratch.resize(static_cast<size_t>(rw) * rows);
+            for (int i = 0; i < rows; ++i) {
+                std::memcpy(scratch.data() + static_cast<size_t>(i) * rw,
+                            src + static_cast<size_t>(i) * s.stride, row_bytes);
+            }
+            src = scratch.data();
+        }
+        xcb_put_image(x->c, XCB_IMAGE_FORMAT_Z_PIXMAP, w.xid, x->gc, rw, rows, r.left, y, 0,
+                      x->depth, row_bytes * rows, reinterpret_cast<const uint8_t*>(src));
+    }
+}
+
+}  // namespace
+
+void present_upload(WindowObj& w) {
+    X11* x = x11();
+    if (!x || !x->can_present || w.destroyed) return;
+    RECT r;
+    {
+        std::lock_guard<std::mutex> lock(window_mu());
+        r = w.exposed;
+        w.exposed = RECT{0, 0, 0, 0};
+    }
+    rect_union(r, w.present.dirty);
+    w.present.dirty = RECT{0, 0, 0, 0};
+    const Surface& s = w.present.surface;
+    r = rect_clip(r, s.width, s.height);
+    if (rect_empty(r) || !s.pixels) return;
+    if (w.buffer.shmseg) {
+        xcb_shm_put_image(x->c, w.xid, x->gc, s.width, s.height, r.left, r.top, r.right - r.left,
+                          r.bottom - r.top, r.left, r.top, x->depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                          w.buffer.shmseg, 0);
+    } else {
+        put_bands(x, w, r);
+    }
+    xcb_flush(x->c);
+}
+
+void present_thread_windows(ThreadQueue& q) {
+    for (WindowObj* w : windows_of(&q)) present_upload(*w);
+}
+
+}  // namespace w32x

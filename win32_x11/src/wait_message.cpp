@@ -1,0 +1,91 @@
+// WaitMessage and MsgWaitForMultipleObjectsEx: sleeping until the thread
+// has input.
+//
+// Win32's rule: without MWMO_INPUTAVAILABLE only input that arrived since
+// the thread last looked at its queue ends the wait; with it, any input
+// already waiting does. Input here is a posted or translated message, a quit
+// or a pending paint. The wait polls the X connection and the thread's own
+// eventfd, which other threads write when they post to it or route X events
+// to it (events another thread's reply read into XCB's queue are routed the
+// same way, so they are not slept through). Only the queue's own mutex is
+// taken, briefly; the wait holds nothing another thread needs.
+//
+// Limits: waiting on object handles is not supported (nCount must be 0).
+#include <poll.h>
+#include <unistd.h>
+#include <windows.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <climits>
+
+#include "message_queue.h"
+#include "x11_connection.h"
+
+namespace w32x {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool ready(ThreadQueue& q, bool any_waiting) {
+    if (!any_waiting) {
+        std::lock_guard<std::mutex> lock(q.mu);
+        if (!q.fresh) return false;
+    }
+    return queue_has_input(q);
+}
+
+void drain(int fd) {
+    uint64_t n;
+    while (read(fd, &n, sizeof n) > 0) {
+    }
+}
+
+// True when input came, false when the time ran out.
+bool wait_input(DWORD ms, bool any_waiting) {
+    ThreadQueue& q = current_queue();
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        route_events();
+        translate_pending(q);
+        if (ready(q, any_waiting)) return true;
+        int timeout = -1;
+        if (ms != INFINITE) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0) return false;
+            timeout = left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count());
+        }
+        X11* x = x11();
+        pollfd fds[2] = {{q.wake_fd, POLLIN, 0},
+                         {x ? xcb_get_file_descriptor(x->c) : -1, POLLIN, 0}};
+        poll(fds, x ? 2 : 1, timeout);
+        drain(q.wake_fd);
+    }
+}
+
+}  // namespace
+}  // namespace w32x
+
+using namespace w32x;
+
+extern "C" {
+
+BOOL WINAPI WaitMessage(void) {
+    wait_input(INFINITE, false);
+    return TRUE;
+}
+
+DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE*, DWORD ms, DWORD wake_mask,
+                                         DWORD flags) {
+    if (count != 0) return WAIT_FAILED;
+    if ((wake_mask & QS_ALLINPUT) == 0) {
+        // Nothing to wake for: a plain sleep.
+        if (ms == INFINITE) return WAIT_FAILED;
+        usleep(static_cast<useconds_t>(ms) * 1000);
+        return WAIT_TIMEOUT;
+    }
+    bool any_waiting = (flags & MWMO_INPUTAVAILABLE) != 0;
+    return wait_input(ms, any_waiting) ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
+}
+
+}  // extern "C"

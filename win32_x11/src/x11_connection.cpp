@@ -1,0 +1,122 @@
+// Opens the process-wide XCB connection on first use and keeps what every
+// window module needs from it: the screen, the atoms, MIT-SHM and the
+// maximum request size.
+//
+// Relies on: libxcb (thread-safe), xcb-shm. The keyboard module sets up XKB
+// on the same connection. Limits: one screen (the default one); a lost
+// server is never reconnected, every later call fails as without a server.
+#include "x11_connection.h"
+
+#include <xcb/shm.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "keyboard_xkb.h"
+#include "message_queue.h"
+
+namespace w32x {
+namespace {
+
+X11 g_x11;
+std::once_flag g_open_once;
+std::atomic<bool> g_lost{false};
+std::atomic<bool> g_open{false};
+std::atomic<bool> g_shm_allowed{true};
+
+xcb_atom_t intern(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
+
+// Our buffers are 0x00RRGGBB words in host order; the server must take them
+// as they are (depth 24 in 32-bit pixels, least significant byte first).
+bool format_matches(xcb_connection_t* c, const xcb_screen_t* s) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || s->root_depth != 24) return false;
+    xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup);
+    for (; f.rem; xcb_format_next(&f)) {
+        if (f.data->depth == 24) return f.data->bits_per_pixel == 32;
+    }
+    return false;
+}
+
+bool query_shm(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!ext || !ext->present) return false;
+    xcb_shm_query_version_reply_t* v =
+        xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+    bool ok = v != nullptr;
+    std::free(v);
+    return ok;
+}
+
+void open_connection() {
+    if (!std::getenv("DISPLAY")) return;
+    int screen_no = 0;
+    xcb_connection_t* c = xcb_connect(nullptr, &screen_no);
+    if (!c || xcb_connection_has_error(c)) {
+        if (c) xcb_disconnect(c);
+        return;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screen_no && it.rem; ++i) xcb_screen_next(&it);
+    if (!it.rem) {
+        xcb_disconnect(c);
+        return;
+    }
+    X11& x = g_x11;
+    x.c = c;
+    x.screen = it.data;
+    x.root = it.data->root;
+    x.visual = it.data->root_visual;
+    x.depth = it.data->root_depth;
+    x.can_present = format_matches(c, it.data);
+    x.shm = query_shm(c);
+    x.max_request_bytes = xcb_get_maximum_request_length(c) * 4u;
+    x.wm_protocols = intern(c, "WM_PROTOCOLS");
+    x.wm_delete_window = intern(c, "WM_DELETE_WINDOW");
+    x.net_wm_name = intern(c, "_NET_WM_NAME");
+    x.utf8_string = intern(c, "UTF8_STRING");
+    x.net_active_window = intern(c, "_NET_ACTIVE_WINDOW");
+    x.net_wm_pid = intern(c, "_NET_WM_PID");
+    x.gc = xcb_generate_id(c);
+    uint32_t no_exposures = 0;
+    xcb_create_gc(c, x.gc, x.root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+    keyboard_connect(c);
+    g_open.store(true, std::memory_order_release);
+}
+
+}  // namespace
+
+X11* x11() {
+    std::call_once(g_open_once, open_connection);
+    if (!g_open.load(std::memory_order_acquire) || g_lost.load(std::memory_order_acquire)) {
+        return nullptr;
+    }
+    return &g_x11;
+}
+
+bool x11_check_lost() {
+    if (!g_open.load(std::memory_order_acquire)) return false;
+    if (g_lost.load(std::memory_order_acquire)) return true;
+    if (!xcb_connection_has_error(g_x11.c)) return false;
+    // The connection stays allocated: other threads may still be inside
+    // XCB calls on it, which fail harmlessly on a broken connection.
+    if (!g_lost.exchange(true)) queues_post_quit_all();
+    return true;
+}
+
+void x11_set_shm_allowed(bool allowed) {
+    g_shm_allowed.store(allowed);
+}
+bool x11_shm_allowed() {
+    return g_shm_allowed.load();
+}
+
+}  // namespace w32x

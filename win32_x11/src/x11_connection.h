@@ -1,0 +1,37 @@
+// The one process-wide XCB connection behind every window call.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+
+namespace w32x {
+
+struct X11 {
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t root = 0;
+    xcb_visualid_t visual = 0;
+    uint8_t depth = 0;
+    bool can_present = false;  // 32 bits per pixel, x RGB, server byte order LSB first
+    bool shm = false;          // MIT-SHM offered
+    uint32_t max_request_bytes = 0;
+    xcb_gcontext_t gc = 0;  // for image uploads; no graphics exposures
+    xcb_atom_t wm_protocols = 0;
+    xcb_atom_t wm_delete_window = 0;
+    xcb_atom_t net_wm_name = 0;
+    xcb_atom_t utf8_string = 0;
+    xcb_atom_t net_active_window = 0;
+    xcb_atom_t net_wm_pid = 0;
+};
+
+// Opened from $DISPLAY on first use; null without a server or once it is gone.
+X11* x11();
+// Reports a broken connection once (every queue then receives WM_QUIT).
+bool x11_check_lost();
+
+// Tests: new windows present without MIT-SHM while false.
+void x11_set_shm_allowed(bool);
+bool x11_shm_allowed();
+
+}  // namespace w32x
