@@ -1,0 +1,24 @@
+// A self-contained PNG writer for 8-bit RGB images: stored deflate blocks,
+// its own checksums, no compression library.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// --- PNG file ---
+
+// rgb: rows top to bottom, pixels red, green, blue; at least
+// width * height * 3 bytes. Missing parent directories are created. On
+// failure err is set and a file this call created is removed again.
+bool qz_write_png_rgb(const std::string& path, std::int32_t width, std::int32_t height,
+                      const std::vector<std::uint8_t>& rgb, std::string& err);
+
+// --- Checksums ---
+
+// CRC-32 of PNG and zlib (reflected 0xEDB88320); pass the previous result
+// to continue over more bytes, 0 to start.
+std::uint32_t qz_crc32(const std::uint8_t* data, std::size_t size, std::uint32_t crc = 0);
+// Adler-32 of zlib (RFC 1950); pass the previous result to continue, 1 to start.
+std::uint32_t qz_adler32(const std::uint8_t* data, std::size_t size, std::uint32_t adler = 1);
