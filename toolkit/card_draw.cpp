@@ -1,0 +1,157 @@
+// Drawing cards onto a drawable: the card cache, the read-back of what lies
+// under the card and the alpha blend onto it.
+//
+// A rendering depends only on its spec, so one rendering serves every
+// position. The covered part of the drawable is read with XGetImage, blended
+// in place and put back with XPutImage; when the read fails, the opaque
+// rendering over the backdrop is put instead. Requires a TrueColor visual of
+// depth 24 or more; anything else declines so that callers draw plainly.
+// The blend buffer is kept across calls so that a warm draw allocates only
+// the image records the layer hands out.
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/card.h"
+#include "toolkit/design/design.h"
+#include "toolkit/xf.h"
+
+namespace xf {
+
+namespace {
+
+// Emptied wholesale when a new rendering would make it hold more than this + 1.
+constexpr std::size_t kCardLimit = 1024;
+
+struct ClipRect {
+    int left, top, right, bottom;
+};
+
+std::vector<std::uint32_t> g_blend;  // pixels of the last blended area
+
+bool true_colour(Display* dpy) {
+    if (!dpy) return false;
+    const int screen = QZXDefaultScreen(dpy);
+    const Visual* v = QZXDefaultVisual(dpy, screen);
+    return v && v->c_class == TrueColor && QZXDefaultDepth(dpy, screen) >= 24;
+}
+
+CardSpec make_spec(int w, int h, int radius, Srgb top, Srgb bottom, Srgb border, double shadow,
+                   const Srgb* backdrop) {
+    const Design& d = design_ref();
+    CardSpec s;
+    s.w = w;
+    s.h = h;
+    s.radius = std::max(std::min(radius, std::min(w, h) >> 1), 0);
+    s.border_width = d.card_border;
+    s.shadow_dy = d.shadow_dy;
+    s.shadow_blur = d.shadow_blur;
+    s.shadow = shadow * d.shadow_alpha;
+    s.top = top;
+    s.bottom = bottom;
+    s.border_rgb = border;
+    s.backdrop = backdrop ? *backdrop : d.backdrop;
+    return s;
+}
+
+const CachedCard& cached_rendering(const CardSpec& spec) {
+    CardCache& cache = card_cache();
+    const CardKey key = card_key(spec);
+    const auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    CachedCard card;
+    card.margin = card_margin(spec);
+    card.pixels = render_card_rgba(spec, card.w, card.h);
+    if (cache.size() > kCardLimit) cache.clear();
+    return cache.emplace(key, std::move(card)).first->second;
+}
+
+uint32_t window_pixel(XImage* img, int x, int y) {
+    if (img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->data) {
+        std::uint32_t v;
+        std::memcpy(&v, img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line + 4 * x,
+                    4);
+        return v;
+    }
+    return XGetPixel(img, x, y);
+}
+
+uint32_t blend(uint32_t card, uint32_t under) {
+    const uint32_t a = card >> 24;
+    if (a == 255) return card & 0xFFFFFF;
+    if (a == 0) return under & 0xFFFFFF;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const uint32_t c = (card >> shift) & 0xFF;
+        const uint32_t u = (under >> shift) & 0xFF;
+        out |= ((c * a + u * (255 - a)) / 255) << shift;
+    }
+    return out;
+}
+
+// Wraps pixels (kept by the caller) in an image and puts it at (x, y).
+bool put_pixels(Display* dpy, Drawable d, GC gc, std::uint32_t* pixels, int w, int h, int x,
+                int y) {
+    const int screen = QZXDefaultScreen(dpy);
+    XImage* img = XCreateImage(dpy, QZXDefaultVisual(dpy, screen),
+                               static_cast<unsigned>(QZXDefaultDepth(dpy, screen)), ZPixmap, 0,
+                               reinterpret_cast<char*>(pixels), static_cast<unsigned>(w),
+                               static_cast<unsigned>(h), 32, w * 4);
+    if (!img) return false;
+    img->byte_order = LSBFirst;
+    XPutImage(dpy, d, gc, img, 0, 0, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    img->data = nullptr;  // the pixels are not the image's to free
+    XDestroyImage(img);
+    return true;
+}
+
+bool blend_onto(Display* dpy, Drawable d, GC gc, const CachedCard& card, int ox, int oy,
+                const ClipRect& c) {
+    const int w = c.right - c.left;
+    const int h = c.bottom - c.top;
+    XImage* under = XGetImage(dpy, d, c.left, c.top, static_cast<unsigned>(w),
+                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!under) return false;
+    g_blend.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* src =
+            card.pixels.data() + static_cast<std::size_t>(c.top - oy + y) * card.w + (c.left - ox);
+        std::uint32_t* dst = g_blend.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x) dst[x] = blend(src[x], window_pixel(under, x, y));
+    }
+    XDestroyImage(under);
+    return put_pixels(dpy, d, gc, g_blend.data(), w, h, c.left, c.top);
+}
+
+}  // namespace
+
+CardCache& card_cache() {
+    static CardCache cache;
+    return cache;
+}
+
+bool draw_card(Display* dpy, Drawable d, GC gc, int x0, int y0, int x1, int y1, int radius,
+               Srgb top, Srgb bottom, Srgb border_rgb, double shadow, const Srgb* backdrop) {
+    const int w = x1 - x0;
+    const int h = y1 - y0;
+    if (w <= 2 || h <= 2) return false;
+    if (!true_colour(dpy)) return false;
+    const CardSpec spec = make_spec(w, h, radius, top, bottom, border_rgb, shadow, backdrop);
+    const CachedCard& card = cached_rendering(spec);
+    unsigned dw = 0, dh = 0;
+    if (!XGetGeometry(dpy, d, nullptr, nullptr, nullptr, &dw, &dh, nullptr, nullptr)) return false;
+    const int ox = x0 - card.margin;
+    const int oy = y0 - card.margin;
+    const ClipRect c{
+        std::max(ox, 0), std::max(oy, 0),
+        static_cast<int>(std::min<long long>(dw, static_cast<long long>(ox) + card.w)),
+        static_cast<int>(std::min<long long>(dh, static_cast<long long>(oy) + card.h))};
+    if (c.right <= c.left || c.bottom <= c.top) return true;
+    if (blend_onto(dpy, d, gc, card, ox, oy, c)) return true;
+    // The window cannot be read: the opaque rendering shows the backdrop
+    // where the window would have shown through.
+    int ow = 0, oh = 0;
+    std::vector<std::uint32_t> opaque = render_card(spec, ow, oh);
+    return put_pixels(dpy, d, gc, opaque.data(), ow, oh, ox, oy);
+}
+
+}  // namespace xf

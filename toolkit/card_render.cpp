@@ -1,0 +1,174 @@
+// Software rendering of cards into 32-bit pixel buffers.
+//
+// Each output pixel stands for a card-local point; the rim is the signed
+// distance to the rounded rectangle, the shadow a smoothstep of the distance
+// to the same shape moved down, the border a band inside the edge. Pure
+// computation: the display side (cache, read-back, blending onto the window)
+// is card_draw.cpp. Start reading at render_pixels().
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "toolkit/card.h"
+#include "toolkit/xf.h"
+
+namespace xf {
+
+namespace {
+
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
+
+struct Rgb {
+    int r, g, b;
+};
+
+Rgb low8(Srgb c) {
+    return {c.r & 0xFF, c.g & 0xFF, c.b & 0xFF};
+}
+
+std::uint32_t pack(Rgb c, int alpha) {
+    return (static_cast<std::uint32_t>(alpha & 0xFF) << 24) |
+           (static_cast<std::uint32_t>(c.r & 0xFF) << 16) |
+           (static_cast<std::uint32_t>(c.g & 0xFF) << 8) | static_cast<std::uint32_t>(c.b & 0xFF);
+}
+
+std::uint64_t pack_key(Srgb c) {
+    return (static_cast<std::uint64_t>(c.r & 0xFF) << 16) |
+           (static_cast<std::uint64_t>(c.g & 0xFF) << 8) | static_cast<std::uint64_t>(c.b & 0xFF);
+}
+
+int lerp_channel(int from, int to, double t) {
+    return round_half_away(from + (to - from) * t);
+}
+
+Rgb lerp(Rgb from, Rgb to, double t) {
+    return {lerp_channel(from.r, to.r, t), lerp_channel(from.g, to.g, t),
+            lerp_channel(from.b, to.b, t)};
+}
+
+// Negative inside the rounded rectangle of size w x h and radius r.
+double rounded_distance(double x, double y, double w, double h, double r) {
+    const double qx = std::fabs(x + 0.5 - w / 2) - (w / 2 - r);
+    const double qy = std::fabs(y + 0.5 - h / 2) - (h / 2 - r);
+    const double ox = std::max(qx, 0.0);
+    const double oy = std::max(qy, 0.0);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
+}
+
+double clamp01(double v) {
+    return std::min(std::max(v, 0.0), 1.0);
+}
+
+enum class Output { kRgba, kOpaque };
+
+struct Shape {
+    const CardSpec& s;
+    Rgb top, bottom, border, backdrop;
+};
+
+Rgb row_colour(const Shape& sh, int y) {
+    const double t = sh.s.h < 2 ? 0.0 : clamp01(static_cast<double>(y) / (sh.s.h - 1));
+    return lerp(sh.top, sh.bottom, t);
+}
+
+bool interior(const CardSpec& s, int x, int y) {
+    return s.radius < x && x < s.w - s.radius - 1 && s.border_width < y &&
+           y < s.h - s.border_width - 1 && s.border_width < x && x < s.w - s.border_width - 1;
+}
+
+double shadow_alpha_at(const CardSpec& s, int x, int y) {
+    if (s.shadow <= 0) return 0.0;
+    const double sd = rounded_distance(x, y - s.shadow_dy, s.w, s.h, s.radius);
+    const double t = clamp01(0.5 - sd / std::max(s.shadow_blur, 1));
+    return s.shadow * t * t * (3 - 2 * t);
+}
+
+std::uint32_t edge_pixel(const Shape& sh, Rgb row, int x, int y, Output out) {
+    const CardSpec& s = sh.s;
+    const double sd = rounded_distance(x, y, s.w, s.h, s.radius);
+    const double c = clamp01(0.5 - sd);
+    const double sa = shadow_alpha_at(s, x, y);
+    Rgb card = row;
+    if (s.border_width > 0 && sd > -s.border_width) {
+        card = lerp(row, sh.border, clamp01((sd + s.border_width) / s.border_width));
+    }
+    if (out == Output::kOpaque) {
+        const Rgb behind = {round_half_away(sh.backdrop.r * (1 - sa)),
+                            round_half_away(sh.backdrop.g * (1 - sa)),
+                            round_half_away(sh.backdrop.b * (1 - sa))};
+        return pack(c <= 0 ? behind : lerp(behind, card, c), 0);
+    }
+    const double a = sa * (1 - c) + c;
+    if (a <= 0) return 0;
+    // The shadow itself is black: only the card contributes colour.
+    const Rgb rgb = {round_half_away(card.r * c / a), round_half_away(card.g * c / a),
+                     round_half_away(card.b * c / a)};
+    return pack(rgb, round_half_away(255 * a));
+}
+
+std::vector<std::uint32_t> render_pixels(const CardSpec& spec, int& width_out, int& height_out,
+                                         Output out) {
+    const int m = card_margin(spec);
+    width_out = std::max(spec.w, 0) + 2 * m;
+    height_out = std::max(spec.h, 0) + 2 * m;
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(width_out) * height_out);
+    const Shape sh{spec, low8(spec.top), low8(spec.bottom), low8(spec.border_rgb),
+                   low8(spec.backdrop)};
+    const int opaque_alpha = out == Output::kRgba ? 255 : 0;
+    for (int k = 0; k < height_out; ++k) {
+        const int y = k - m;
+        const Rgb row = row_colour(sh, y);
+        std::uint32_t* dst = px.data() + static_cast<std::size_t>(k) * width_out;
+        for (int j = 0; j < width_out; ++j) {
+            const int x = j - m;
+            dst[j] =
+                interior(spec, x, y) ? pack(row, opaque_alpha) : edge_pixel(sh, row, x, y, out);
+        }
+    }
+    return px;
+}
+
+}  // namespace
+
+bool CardKey::operator==(const CardKey& o) const {
+    auto same = [](Srgb a, Srgb b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    return w == o.w && h == o.h && radius == o.radius && border_width == o.border_width &&
+           shadow_dy == o.shadow_dy && shadow_blur == o.shadow_blur && shadow == o.shadow &&
+           same(top, o.top) && same(bottom, o.bottom) && same(border_rgb, o.border_rgb) &&
+           same(backdrop, o.backdrop);
+}
+
+std::size_t CardKeyHash::operator()(const CardKey& k) const {
+    std::uint64_t h = kFnvOffset;
+    auto fold = [&h](std::uint64_t v) {
+        h ^= v;
+        h *= kFnvPrime;
+    };
+    for (std::int32_t v : {k.w, k.h, k.radius, k.border_width, k.shadow_dy, k.shadow_blur}) {
+        fold(static_cast<std::uint32_t>(v));
+    }
+    fold(std::hash<double>{}(k.shadow));
+    for (Srgb c : {k.top, k.bottom, k.border_rgb, k.backdrop}) fold(pack_key(c));
+    return static_cast<std::size_t>(h);
+}
+
+CardKey card_key(const CardSpec& s) {
+    return {s.w,      s.h,   s.radius, s.border_width, s.shadow_dy, s.shadow_blur,
+            s.shadow, s.top, s.bottom, s.border_rgb,   s.backdrop};
+}
+
+int card_margin(const CardSpec& s) {
+    if (s.shadow <= 0) return 2;
+    return std::abs(s.shadow_dy) + std::max(s.shadow_blur, 0) + 2;
+}
+
+std::vector<std::uint32_t> render_card_rgba(const CardSpec& spec, int& width_out, int& height_out) {
+    return render_pixels(spec, width_out, height_out, Output::kRgba);
+}
+
+std::vector<std::uint32_t> render_card(const CardSpec& spec, int& width_out, int& height_out) {
+    return render_pixels(spec, width_out, height_out, Output::kOpaque);
+}
+
+}  // namespace xf

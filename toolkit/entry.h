@@ -1,0 +1,59 @@
+// GtkEntry: a single-line text field with caret, selection, horizontal
+// scrolling, input filters and a password mask. Positions are byte indices
+// into text.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "toolkit/design/srgb.h"
+#include "toolkit/widget.h"
+
+struct GtkEntry : WidgetCommon {
+    std::string placeholder = "Type here...";
+    std::int32_t cursor = 0;
+    std::int32_t anchor = 0;   // the selection lies between anchor and cursor
+    std::int32_t scroll = 0;   // pixels hidden to the left
+    std::int32_t max_len = 0;  // bytes; 0 or less: unlimited
+    bool editable = true;
+    bool password = false;
+    bool reveal = false;
+    std::int32_t align = 0;      // 0 left, 1 centred, above 1 right
+    std::int32_t case_mode = 0;  // 0 as typed, 1 upper, 2 lower
+    bool digits_only = false;
+    bool hide_selection = false;
+    bool select_on_click = false;
+    bool selecting = false;
+    bool caret_on = true;
+    Srgb bg_rgb;
+    Srgb disabled_bg_rgb;
+    Srgb focus_rgb;
+    Srgb selection_rgb;
+    Srgb placeholder_rgb;
+    Srgb disabled_fg_rgb;
+    Srgb caret_rgb;
+    std::function<void()> on_change;
+    std::function<void()> on_enter;
+
+    GtkEntry(Display*, int screen, Window, GC, SStyle_Manager*, int x, int y, int w, int h);
+
+    // --- Text and positions ---
+    void set_text(std::string);  // through the input filters
+    int char_x(int i) const;     // width of the first i bytes
+    void delete_selection();
+    void ensure_cursor_visible();
+
+    // --- Input (window coordinates; true when handled) ---
+    bool on_button_press(int x, int y, unsigned int button);
+    bool on_motion(int x, int y);
+    bool on_button_release(int x, int y, unsigned int button);
+    bool on_key(KeySym, const char* text);
+
+    // --- Drawing ---
+    void draw();
+
+    // --- Layout shared by drawing and pointer placement ---
+    int text_inset() const;
+    int text_origin() const;
+    int caret_from_x(int x) const;
+};

@@ -1,0 +1,278 @@
+// XGraph::draw: panel, value grid and labels, series, index axis, frame,
+// legend and hover readout, in one pass.
+//
+// Reads the graph's fields and writes only `left` and the shell flag. What
+// needs a scale is drawn only when there is one: without a usable value
+// range no grid, value labels or series; without a positive width per
+// position (plot width 0 or less) no series, index ticks or readout. All
+// coordinates are clamped to the 16-bit range of X requests. The polyline
+// buffer is kept across frames.
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/graph.h"
+#include "toolkit/xf.h"
+
+namespace {
+
+constexpr int kCoordMin = -32768;
+constexpr int kCoordMax = 32767;
+
+std::vector<XPoint> g_points;  // the line series being drawn
+
+struct Plot {
+    const XGraph& g;
+    const SStyle& style;
+    XGraphScale scale;
+    int px, py, pw, ph, ay;
+    double iw;
+    uint32_t bg, grid, axis;
+
+    int y(double v) const {
+        const double t = scale.range > 0 ? (scale.top - v) / scale.range : 0.0;
+        return std::clamp(py + xf::trunc_to_int(ph * t), kCoordMin, kCoordMax);
+    }
+    int x(long long i) const {
+        return std::clamp(px + xf::trunc_to_int((i - g.view_start + 0.5) * iw), kCoordMin,
+                          kCoordMax);
+    }
+};
+
+void set_line(const XGraph& g, int width, int style) {
+    XGCValues v{};
+    v.line_width = width;
+    v.line_style = style;
+    XChangeGC(g.dpy, g.gc, GCLineWidth | GCLineStyle, &v);
+}
+
+void line(const XGraph& g, int xa, int ya, int xb, int yb) {
+    XDrawLine(g.dpy, g.win, g.gc, xa, ya, xb, yb);
+}
+
+void text_at(const Plot& p, int x, int y, const std::string& s) {
+    if (!p.style.font || s.empty()) return;
+    XSetForeground(p.g.dpy, p.g.gc, p.style.fg);
+    widget_draw_string(p.g, x, y, s);
+}
+
+void rect(const XGraph& g, int x, int y, int w, int h) {
+    if (w < 0 || h < 0) return;
+    XDrawRectangle(g.dpy, g.win, g.gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+}
+
+int width_of(const Plot& p, const std::string& s) {
+    return xf::text_width_cached(p.style.font, s);
+}
+
+// Positions [from, to) drawn for a list of length len.
+void drawn_range(const XGraph& g, std::size_t len, std::size_t& from, std::size_t& to) {
+    const double i0 = std::max(std::floor(g.view_start), 0.0);
+    const double i1 =
+        std::min(std::ceil(g.view_start + g.visible_count()), static_cast<double>(len));
+    from = i1 > i0 ? static_cast<std::size_t>(i0) : 0;
+    to = i1 > i0 ? static_cast<std::size_t>(i1) : 0;
+}
+
+int choose_left(const XGraph& g, const SStyle& style, const XGraphScale& sc) {
+    int widest = -1;
+    for (int k = 0; k < sc.ticks; ++k) {
+        widest = std::max(widest,
+                          xf::text_width_cached(style.font, XGraph::fmt(sc.first + k * sc.step)));
+    }
+    const int lw = widest < 0 ? 14 : widest + 14;
+    int left = std::max(g.min_left, lw);
+    const int third = (g.x1 - g.x0) / 3;
+    if (third < left) left = std::max(g.min_left, third);
+    return left;
+}
+
+void draw_grid(const Plot& p) {
+    for (int k = 0; k < p.scale.ticks; ++k) {
+        const double t = p.scale.first + k * p.scale.step;
+        const int yt = p.y(t);
+        XSetForeground(p.g.dpy, p.g.gc, p.grid);
+        line(p.g, p.px, yt, p.px + p.pw, yt);
+        const std::string label = XGraph::fmt(t);
+        text_at(p, p.px - width_of(p, label) - 6, yt + 4, label);
+    }
+}
+
+void draw_line_series(const Plot& p, const XGraph::Series& s) {
+    std::size_t from, to;
+    drawn_range(p.g, s.values.size(), from, to);
+    g_points.clear();
+    for (std::size_t i = from; i < to; ++i) {
+        if (!std::isfinite(s.values[i])) continue;
+        g_points.push_back({static_cast<int16_t>(p.x(static_cast<long long>(i))),
+                            static_cast<int16_t>(p.y(s.values[i]))});
+    }
+    if (g_points.size() < 2) return;
+    XSetForeground(p.g.dpy, p.g.gc, widget_color(p.g, s.color));
+    set_line(p.g, 2, LineSolid);
+    XDrawLines(p.g.dpy, p.g.win, p.g.gc, g_points.data(), static_cast<int>(g_points.size()),
+               CoordModeOrigin);
+    set_line(p.g, 1, LineSolid);
+}
+
+void draw_bar_series(const Plot& p, const XGraph::Series& s) {
+    std::size_t from, to;
+    drawn_range(p.g, s.bars.size(), from, to);
+    const int bw = std::max(1, xf::trunc_to_int(p.iw * 0.6));
+    const int tick = std::max(1, xf::trunc_to_int(p.iw * 0.35));
+    for (std::size_t i = from; i < to; ++i) {
+        const XGraphBar& b = s.bars[i];
+        const int xc = p.x(static_cast<long long>(i));
+        XSetForeground(p.g.dpy, p.g.gc,
+                       widget_color(p.g, b.close >= b.open ? s.up_color : s.down_color));
+        line(p.g, xc, p.y(b.high), xc, p.y(b.low));
+        if (s.kind == 1) {
+            line(p.g, xc - tick, p.y(b.open), xc, p.y(b.open));
+            line(p.g, xc, p.y(b.close), xc + tick, p.y(b.close));
+        } else if (s.kind == 2) {
+            const int ytop = p.y(std::max(b.open, b.close));
+            const int h = std::max(1, p.y(std::min(b.open, b.close)) - ytop);
+            XFillRectangle(p.g.dpy, p.g.win, p.g.gc, xc - (bw >> 1), ytop,
+                           static_cast<unsigned>(bw), static_cast<unsigned>(h));
+        }
+    }
+}
+
+void draw_index_axis(const Plot& p) {
+    XSetForeground(p.g.dpy, p.g.gc, p.axis);
+    line(p.g, p.px, p.ay, p.px + p.pw, p.ay);
+    if (!(p.iw > 0)) return;
+    const double vis = p.g.visible_count();
+    const int slots = p.pw > 179 ? p.pw / 90 : 1;
+    const long long step = std::max(1LL, static_cast<long long>(std::ceil(vis / slots)));
+    const long long i0 = xf::trunc_to_int(std::floor(p.g.view_start));
+    const long long i1 = xf::trunc_to_int(std::ceil(p.g.view_start + vis));
+    const long long labels = static_cast<long long>(p.g.x_labels.size());
+    for (long long i = i0; i < i1; i += step) {
+        if (i < 0 || i >= labels) continue;
+        const int xi = p.x(i);
+        XSetForeground(p.g.dpy, p.g.gc, p.axis);
+        line(p.g, xi, p.ay, xi, p.ay + 4);
+        const std::string& label = p.g.x_labels[static_cast<std::size_t>(i)];
+        text_at(p, xi - width_of(p, label) / 2, p.ay + 16, label);
+    }
+}
+
+bool latest_value(const XGraph::Series& s, double& v) {
+    if (s.kind == 0) {
+        if (s.values.empty()) return false;
+        v = s.values.back();
+        return true;
+    }
+    if (s.bars.empty()) return false;
+    v = s.bars.back().close;
+    return true;
+}
+
+void draw_legend(const Plot& p) {
+    for (std::size_t k = 0; k < p.g.series.size(); ++k) {
+        const XGraph::Series& s = p.g.series[k];
+        const int y =
+            std::clamp(p.g.y0 + 22 + 16 * static_cast<long long>(k),
+                       static_cast<long long>(kCoordMin), static_cast<long long>(kCoordMax));
+        XSetForeground(p.g.dpy, p.g.gc, widget_color(p.g, s.color));
+        set_line(p.g, 2, LineSolid);
+        line(p.g, p.px + 8, y - 4, p.px + 26, y - 4);
+        set_line(p.g, 1, LineSolid);
+        std::string text = s.name;
+        double v;
+        if (latest_value(s, v)) text += " " + XGraph::fmt(v);
+        text_at(p, p.px + 32, y, text);
+    }
+}
+
+std::string readout_text(const Plot& p, long long idx) {
+    const XGraph& g = p.g;
+    std::string text;
+    if (idx >= 0 && idx < static_cast<long long>(g.x_labels.size())) {
+        text = g.x_labels[static_cast<std::size_t>(idx)];
+    }
+    const double frac = static_cast<double>(g.hover_y - g.y0 - 6) / p.ph;
+    text += "  v=" + XGraph::fmt(p.scale.top - p.scale.range * frac);
+    for (const XGraph::Series& s : g.series) {
+        if (s.kind == 0) {
+            if (idx < 0 || idx >= static_cast<long long>(s.values.size())) continue;
+            text += "  " + s.name + " " + XGraph::fmt(s.values[static_cast<std::size_t>(idx)]);
+        } else {
+            if (idx < 0 || idx >= static_cast<long long>(s.bars.size())) continue;
+            const XGraphBar& b = s.bars[static_cast<std::size_t>(idx)];
+            text += "  O " + XGraph::fmt(b.open) + " H " + XGraph::fmt(b.high) + " L " +
+                    XGraph::fmt(b.low) + " C " + XGraph::fmt(b.close);
+        }
+    }
+    return text;
+}
+
+void draw_readout(const Plot& p) {
+    const XGraph& g = p.g;
+    if (!g.hover || g.hover_x < p.px || g.hover_x > p.px + p.pw || g.hover_y < p.py ||
+        g.hover_y > p.ay) {
+        return;
+    }
+    // The position and the value under the pointer need both scales.
+    if (!(p.iw > 0) || !p.scale.usable || p.ph <= 0) return;
+    XSetForeground(g.dpy, g.gc, p.axis);
+    set_line(g, 1, LineOnOffDash);
+    line(g, g.hover_x, p.py, g.hover_x, p.ay);
+    line(g, p.px, g.hover_y, p.px + p.pw, g.hover_y);
+    set_line(g, 1, LineSolid);
+    const long long idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
+    const std::string text = readout_text(p, idx);
+    const int tw = width_of(p, text);
+    const int bx = std::min(g.hover_x + 12, p.px + p.pw - tw - 10);
+    XSetForeground(g.dpy, g.gc, p.bg);
+    XFillRectangle(g.dpy, g.win, g.gc, bx, g.y0 + 12, static_cast<unsigned>(std::max(tw + 8, 0)),
+                   16);
+    XSetForeground(g.dpy, g.gc, p.axis);
+    rect(g, bx, g.y0 + 12, tw + 8, 16);
+    text_at(p, bx + 4, g.y0 + 24, text);
+}
+
+}  // namespace
+
+void XGraph::draw() {
+    if (!visible) return;
+    const SStyle style = widget_style(*this);
+    const uint32_t bg = widget_color(*this, bg_rgb);
+    const uint32_t grid = widget_color(*this, grid_rgb);
+    const uint32_t axis = widget_color(*this, axis_rgb);
+    XSetForeground(dpy, gc, bg);
+    xf::draw_shell(dpy, win, gc, style, bg_rgb, true, 1.0, x0, y0, x1, y1, true);
+    if (style.font) XSetFont(dpy, gc, style.font->fid);
+
+    const XGraphScale scale = xgraph_scale(*this);
+    left = choose_left(*this, style, scale);
+    const int ph = (y1 - y0) - bottom - 12;
+    const Plot p{*this, style,       scale,    x0 + left, y0 + 6, plot_width(),
+                 ph,    y0 + 6 + ph, item_w(), bg,        grid,   axis};
+
+    if (scale.usable) draw_grid(p);
+    if (scale.usable && p.iw > 0) {
+        for (const Series& s : series) {
+            if (s.kind == 0) {
+                draw_line_series(p, s);
+            } else {
+                draw_bar_series(p, s);
+            }
+        }
+    }
+    draw_index_axis(p);
+    XSetForeground(dpy, gc, axis);
+    rect(*this, p.px, p.py, p.pw, p.ph);
+    draw_legend(p);
+    draw_readout(p);
+
+    bool& shell = xf::shell_rounded_flag();
+    if (shell) {
+        // The card brought its own border.
+        shell = false;
+    } else {
+        XSetForeground(dpy, gc, style.border);
+        rect(*this, x0, y0, x1 - x0, y1 - y0);
+    }
+    XFlush(dpy);
+}

@@ -1,0 +1,30 @@
+// GtkLabel: one text, optionally word-wrapped, aligned in a fixed rectangle.
+// Paints no background; does not take input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "toolkit/design/srgb.h"
+#include "toolkit/widget.h"
+
+struct GtkLabel : WidgetCommon {
+    double halign = 0.0;
+    double valign = 0.5;
+    bool wrap = false;
+    bool selectable = false;
+    bool mnemonics = true;
+    std::int32_t sel_start = -1;  // bytes of text; -1: no selection
+    std::int32_t sel_end = -1;
+    Srgb disabled_rgb;
+    Srgb selection_rgb = {160, 190, 230};
+
+    GtkLabel(Display*, int screen, Window, GC, SStyle_Manager*, int x, int y, int w, int h);
+
+    // --- Text ---
+    void set_text(const std::string&);  // clears the selection
+    std::vector<std::string> wrap_lines(const SStyle&) const;
+
+    // --- Drawing ---
+    void draw();
+};

@@ -1,0 +1,20 @@
+// The small steps every widget draws with: its style, its colours and its
+// strings. Kept apart from the fields so that the model code links without
+// the display layer.
+#include "toolkit/widget.h"
+#include "toolkit/xf.h"
+
+SStyle widget_style(WidgetCommon& w) {
+    return w.manager ? w.manager->resolve(w.style_name) : SStyle{};
+}
+
+uint32_t widget_color(const WidgetCommon& w, Srgb c) {
+    Display* dpy = w.manager ? w.manager->dpy : w.dpy;
+    const int screen = w.manager ? w.manager->screen : w.screen;
+    return xf::alloc_color_cached(dpy, screen, c.r, c.g, c.b);
+}
+
+void widget_draw_string(const WidgetCommon& w, int x, int y, const std::string& s) {
+    const int n = s.size() > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(s.size());
+    XDrawString(w.dpy, w.win, w.gc, x, y, s.data(), n);
+}

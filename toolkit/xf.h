@@ -1,0 +1,107 @@
+// The drawing helpers every widget shares: rounding, fills, outlines and
+// panels, text fitting, the colour/font/text-width caches and the retained
+// copy of the window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "toolkit/design/srgb.h"
+#include "toolkit/style.h"
+#include "xlib/xlib.h"
+
+namespace xf {
+
+// --- Numbers ---
+
+// Half away from zero; NaN gives 0 and values beyond int saturate.
+int round_half_away(double);
+// Toward zero, with the same guards.
+int trunc_to_int(double);
+// Each channel: c + (255 - c) * highlight_mix, c - c * shade_mix, c - c * 0.22.
+Srgb highlight(Srgb);
+Srgb shade(Srgb);
+Srgb darkened(Srgb);
+
+// --- Geometry ---
+
+int radius_for(int w, int h, int floor);
+bool rounded_contains(int px, int py, int x0, int y0, int x1, int y1, int radius);
+// Horizontal text inset of labels and buttons for a font of height fh.
+int text_pad(int fh);
+// Ascent + descent, 0 without a font.
+int font_height(const XFontStruct*);
+
+// --- Filling, outlining, panels ---
+
+struct RoundedFill {
+    std::int32_t valid = 0;  // 1: the last fill was a card with its own border
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+};
+
+RoundedFill& rounded_fill_rect();
+bool& shell_rounded_flag();
+
+void fill_rounded_rect(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1);
+void draw_rounded_outline(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1);
+void draw_polished_control(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1);
+// The plain fill uses the GC's current foreground: callers set it to fill.
+void draw_shell(Display*, Drawable, GC, const SStyle&, Srgb fill, bool rounded, double shadow,
+                int x0, int y0, int x1, int y1, bool adapt);
+
+// --- Text ---
+
+// Shortened with "..." to fit max_w; bytes are dropped one at a time.
+std::string fit_text(const SStyle&, const std::string& text, int max_w);
+
+// --- Caches ---
+
+// -1 until the first cache call, then 1 when QUARTZEL_NO_CACHE is "1" or
+// "on", else 0.
+std::int32_t& no_cache();
+
+struct FontKey {
+    Display* dpy;
+    std::string name;
+};
+struct FontKeyLess {
+    using is_transparent = void;
+    bool operator()(const FontKey&, const FontKey&) const;
+    bool operator()(const FontKey&, const std::pair<Display*, std::string_view>&) const;
+    bool operator()(const std::pair<Display*, std::string_view>&, const FontKey&) const;
+};
+using FontCache = std::map<FontKey, XFontStruct*, FontKeyLess>;
+
+FontCache& font_cache();
+XFontStruct* load_font_cached(Display*, const std::string& name);
+uint32_t alloc_color_cached(Display*, int screen, int r, int g, int b);
+// 8 pixels per byte without a font.
+int text_width_cached(XFontStruct*, const std::string& text);
+
+// Entries held, for callers that watch the limits.
+std::size_t color_cache_size();
+std::size_t text_width_cache_size();
+
+// --- Retained copy of the window ---
+
+struct RetainedScene {
+    Pixmap pixmap = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool valid = false;
+    bool exposed = false;
+    Window window = 0;
+};
+
+RetainedScene& retained_scene();
+void capture_scene(Display*, Window);
+// True when the Expose was answered from the retained copy.
+bool restore_scene(Display*, Window, int x, int y, int w, int h);
+
+}  // namespace xf

@@ -1,0 +1,138 @@
+// The colour, font and text-width caches and the switch that turns them off.
+//
+// Widgets resolve styles, allocate override colours and measure texts on
+// every redraw; these caches turn the repeated requests into map lookups.
+// Only successes are stored. The switch is decided from QUARTZEL_NO_CACHE
+// on the first call of any cache and never read again. The font cache owns
+// its fonts for the life of the process; they are keyed by display, so a
+// display that was closed leaves stale entries behind (one display per
+// process is the rule of this layer). The lookup key of the text-width cache
+// is built in a buffer kept across calls so that a warm lookup allocates
+// nothing.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include "toolkit/xf.h"
+
+namespace xf {
+
+namespace {
+
+// Emptied wholesale when a new entry would make it hold more than this + 1.
+constexpr std::size_t kTextWidthLimit = 8192;
+
+using ColorKey = std::tuple<Display*, int, uint32_t>;
+
+std::map<ColorKey, uint32_t>& color_cache() {
+    static std::map<ColorKey, uint32_t> cache;
+    return cache;
+}
+
+std::unordered_map<std::string, int>& width_cache() {
+    static std::unordered_map<std::string, int> cache;
+    return cache;
+}
+
+bool caching_off() {
+    std::int32_t& v = no_cache();
+    if (v < 0) {
+        const char* env = std::getenv("QUARTZEL_NO_CACHE");
+        v = env && (std::strcmp(env, "1") == 0 || std::strcmp(env, "on") == 0) ? 1 : 0;
+    }
+    return v == 1;
+}
+
+uint32_t packed(int r, int g, int b) {
+    return (static_cast<uint32_t>(r & 0xFF) << 16) | (static_cast<uint32_t>(g & 0xFF) << 8) |
+           static_cast<uint32_t>(b & 0xFF);
+}
+
+int bytes_of(const std::string& s) {
+    return s.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(s.size());
+}
+
+}  // namespace
+
+std::int32_t& no_cache() {
+    static std::int32_t decided = -1;
+    return decided;
+}
+
+bool FontKeyLess::operator()(const FontKey& a, const FontKey& b) const {
+    return std::tie(a.dpy, a.name) < std::tie(b.dpy, b.name);
+}
+bool FontKeyLess::operator()(const FontKey& a,
+                             const std::pair<Display*, std::string_view>& b) const {
+    return a.dpy < b.first || (a.dpy == b.first && std::string_view(a.name) < b.second);
+}
+bool FontKeyLess::operator()(const std::pair<Display*, std::string_view>& a,
+                             const FontKey& b) const {
+    return a.first < b.dpy || (a.first == b.dpy && a.second < std::string_view(b.name));
+}
+
+FontCache& font_cache() {
+    static FontCache cache;
+    return cache;
+}
+
+XFontStruct* load_font_cached(Display* dpy, const std::string& name) {
+    if (name.empty()) return nullptr;
+    if (caching_off()) return XLoadQueryFont(dpy, name.c_str());
+    FontCache& cache = font_cache();
+    const auto it = cache.find(std::pair<Display*, std::string_view>(dpy, name));
+    if (it != cache.end()) return it->second;
+    XFontStruct* font = XLoadQueryFont(dpy, name.c_str());
+    if (font) cache.emplace(FontKey{dpy, name}, font);
+    return font;
+}
+
+uint32_t alloc_color_cached(Display* dpy, int screen, int r, int g, int b) {
+    const bool off = caching_off();
+    const ColorKey key{dpy, screen, packed(r, g, b)};
+    if (!off) {
+        const auto it = color_cache().find(key);
+        if (it != color_cache().end()) return it->second;
+    }
+    // Each 8-bit channel becomes value x 256 (not x 257): the layer keeps the
+    // high byte.
+    XColor c{};
+    c.red = static_cast<uint16_t>((r << 8) & 0xFFFF);
+    c.green = static_cast<uint16_t>((g << 8) & 0xFFFF);
+    c.blue = static_cast<uint16_t>((b << 8) & 0xFFFF);
+    c.flags = DoRed | DoGreen | DoBlue;
+    if (!XAllocColor(dpy, QZXDefaultColormap(dpy, screen), &c)) return QZXBlackPixel(dpy, screen);
+    if (!off) color_cache()[key] = c.pixel;
+    return c.pixel;
+}
+
+int text_width_cached(XFontStruct* font, const std::string& text) {
+    if (!font) return 8 * bytes_of(text);
+    if (caching_off()) return XTextWidth(font, text.data(), bytes_of(text));
+    static std::string key;
+    char id[16];
+    const int n = std::snprintf(id, sizeof id, "%u", static_cast<unsigned>(font->fid));
+    key.assign(id, static_cast<std::size_t>(n));
+    key.push_back('\0');
+    key.append(text);
+    auto& cache = width_cache();
+    const auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    const int w = XTextWidth(font, text.data(), bytes_of(text));
+    if (cache.size() > kTextWidthLimit) cache.clear();
+    cache.emplace(key, w);
+    return w;
+}
+
+std::size_t color_cache_size() {
+    return color_cache().size();
+}
+std::size_t text_width_cache_size() {
+    return width_cache().size();
+}
+
+}  // namespace xf

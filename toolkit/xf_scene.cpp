@@ -1,0 +1,88 @@
+// The retained copy of the window that answers an Expose without a redraw.
+//
+// immediate (0): nothing is retained. dirty (1): an Expose repairs only the
+// exposed rectangle from the copy. retained (2): an Expose puts back the
+// whole copy. A change of the window's size invalidates the copy; the next
+// full frame captures one of the new size. The Expose count is not looked
+// at. The pixmap is replaced only on a size change and never freed at exit.
+#include <algorithm>
+
+#include "toolkit/design/design.h"
+#include "toolkit/xf.h"
+
+namespace xf {
+
+namespace {
+
+bool viewable_attributes(Display* dpy, Window win, XWindowAttributes& wa) {
+    wa = XWindowAttributes{};
+    return XGetWindowAttributes(dpy, win, &wa) != 0;
+}
+
+void copy_from_scene(Display* dpy, Window win, int x, int y, int w, int h) {
+    const RetainedScene& s = retained_scene();
+    GC gc = QZXDefaultGC(dpy, QZXDefaultScreen(dpy));
+    XCopyArea(dpy, s.pixmap, win, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), x,
+              y);
+}
+
+}  // namespace
+
+RetainedScene& retained_scene() {
+    static RetainedScene scene;
+    return scene;
+}
+
+void capture_scene(Display* dpy, Window win) {
+    RetainedScene& s = retained_scene();
+    if (render_mode_state() == kRenderImmediate || !s.exposed) return;
+    XWindowAttributes wa;
+    if (!viewable_attributes(dpy, win, wa) || wa.map_state != IsViewable) return;
+    if (wa.width <= 0 || wa.height <= 0) return;
+    if (win != s.window) {
+        s.valid = false;
+        s.window = win;
+    }
+    if (!s.pixmap || s.width != wa.width || s.height != wa.height) {
+        if (s.pixmap) XFreePixmap(dpy, s.pixmap);
+        s.width = wa.width;
+        s.height = wa.height;
+        s.pixmap = XCreatePixmap(dpy, win, static_cast<unsigned>(wa.width),
+                                 static_cast<unsigned>(wa.height), static_cast<unsigned>(wa.depth));
+        s.valid = false;
+        if (!s.pixmap) return;
+    }
+    GC gc = QZXDefaultGC(dpy, QZXDefaultScreen(dpy));
+    XCopyArea(dpy, win, s.pixmap, gc, 0, 0, static_cast<unsigned>(s.width),
+              static_cast<unsigned>(s.height), 0, 0);
+    s.valid = true;
+}
+
+bool restore_scene(Display* dpy, Window win, int x, int y, int w, int h) {
+    RetainedScene& s = retained_scene();
+    s.exposed = true;
+    const std::int32_t mode = render_mode_state();
+    if (mode == kRenderImmediate || !s.valid || !s.pixmap || win != s.window) return false;
+    XWindowAttributes wa;
+    if (!viewable_attributes(dpy, win, wa)) return false;
+    if (wa.width != s.width || wa.height != s.height) {
+        s.valid = false;
+        return false;
+    }
+    if (mode == kRenderDirty && w > 0 && h > 0) {
+        const int left = std::max(x, 0);
+        const int top = std::max(y, 0);
+        const int right =
+            static_cast<int>(std::min<long long>(static_cast<long long>(x) + w, s.width));
+        const int bottom =
+            static_cast<int>(std::min<long long>(static_cast<long long>(y) + h, s.height));
+        if (right > left && bottom > top)
+            copy_from_scene(dpy, win, left, top, right - left, bottom - top);
+    } else {
+        copy_from_scene(dpy, win, 0, 0, s.width, s.height);
+    }
+    XFlush(dpy);
+    return true;
+}
+
+}  // namespace xf
