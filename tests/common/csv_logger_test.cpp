@@ -76,6 +76,47 @@ std::vector<std::string> untimed_lines(const std::string& text) {
     return lines;
 }
 
+// Restores the working directory, or TZ and the C library's zone, on every
+// way out of a test.
+class ScopedCwd {
+  public:
+    explicit ScopedCwd(const std::string& dir) {
+        if (getcwd(saved_, sizeof saved_) != nullptr) ok_ = chdir(dir.c_str()) == 0;
+    }
+    ~ScopedCwd() {
+        if (ok_ && chdir(saved_) != 0) std::perror("chdir back");
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    char saved_[4096] = {};
+    bool ok_ = false;
+};
+
+class ScopedTz {
+  public:
+    explicit ScopedTz(const char* tz) {
+        if (const char* old = std::getenv("TZ")) {
+            saved_ = old;
+            had_ = true;
+        }
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~ScopedTz() {
+        if (had_) {
+            setenv("TZ", saved_.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+  private:
+    std::string saved_;
+    bool had_ = false;
+};
+
 const std::vector<std::string> kSampleAndShutdown = {"hopmeter,sample,1,2,3,4",
                                                      "hopmeter,shutdown,,,,"};
 
@@ -93,9 +134,8 @@ bool log_one_sample(const std::string& path, std::string& err) {
 TEST(CsvLogger, NewFileCreatesMissingDirectoriesAndStartsWithTheHeader) {
     TempDir dir;
     ASSERT_FALSE(dir.path().empty());
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ScopedCwd cwd(dir.path());
+    ASSERT_TRUE(cwd.ok());
     const std::string paths[] = {
         dir.file("abs/logs/day1/run.csv"), "logs/day1/run.csv", "./dot/a/run.csv", "plain.csv",
         "twice//slashes/run.csv",
@@ -109,7 +149,6 @@ TEST(CsvLogger, NewFileCreatesMissingDirectoriesAndStartsWithTheHeader) {
         ASSERT_EQ(text.back(), '\n');
         EXPECT_EQ(untimed_lines(text.substr(kHeader.size() + 1)), kSampleAndShutdown);
     }
-    EXPECT_EQ(chdir(cwd), 0);
 }
 
 // --- Existing files ---
@@ -300,11 +339,8 @@ TEST(CsvLogger, ShutdownIsWrittenOnceAndNothingOutsideTheOpenLog) {
 // --- Timestamps ---
 
 TEST(CsvLogger, TimestampsAreUtcWhateverTheLocalZone) {
-    const char* saved = std::getenv("TZ");
-    std::string saved_tz = saved ? saved : "";
     // 9:30 hours east of UTC, no daylight saving: any local-time slip shows.
-    setenv("TZ", "QQQ-09:30", 1);
-    tzset();
+    ScopedTz tz("QQQ-09:30");
     std::time_t probe = 1700000000;
     std::tm local{};
     localtime_r(&probe, &local);
@@ -333,13 +369,6 @@ TEST(CsvLogger, TimestampsAreUtcWhateverTheLocalZone) {
     std::time_t written = timegm(&stamp);
     EXPECT_LE(before, written);
     EXPECT_LE(written, after);
-
-    if (saved) {
-        setenv("TZ", saved_tz.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
 }
 
 }  // namespace
