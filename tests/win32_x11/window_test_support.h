@@ -26,6 +26,7 @@ struct Seen {
     SHORT lbutton;      // GetKeyState(VK_LBUTTON)
     SHORT shift;        // GetKeyState(VK_SHIFT)
     std::wstring text;  // ToUnicodeEx of key-down messages
+    RECT paint;         // BeginPaint's area of WM_PAINT
 };
 
 inline std::vector<Seen>& log() {
@@ -38,7 +39,15 @@ inline bool is_keydown(UINT m) {
 }
 
 inline LRESULT CALLBACK record_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    Seen s{msg, wp, lp, GetKeyState(VK_LBUTTON), GetKeyState(VK_SHIFT), {}};
+    Seen s{msg, wp, lp, GetKeyState(VK_LBUTTON), GetKeyState(VK_SHIFT), {}, {}};
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        s.paint = ps.rcPaint;
+        EndPaint(hwnd, &ps);
+        log().push_back(s);
+        return 0;
+    }
     if (is_keydown(msg)) {
         BYTE keys[256];
         WCHAR buf[8] = {};
@@ -173,8 +182,16 @@ enum Keycode : uint8_t {
 }  // namespace wtest
 
 #include "window_registry.h"
+#include "x11_connection.h"
 
 namespace wtest {
+
+// Waits until the server has carried out the library's requests so far.
+inline void sync_library() {
+    if (w32x::X11* x = w32x::x11()) {
+        std::free(xcb_get_input_focus_reply(x->c, xcb_get_input_focus(x->c), nullptr));
+    }
+}
 
 inline xcb_window_t xid_of(HWND h) {
     w32x::WindowObj* w = w32x::window_from(h);

@@ -18,6 +18,7 @@
 
 #include "input_state.h"
 #include "present_surface.h"
+#include "window_paint.h"
 #include "window_registry.h"
 #include "x11_connection.h"
 
@@ -46,6 +47,18 @@ WindowObj* paint_candidate(ThreadQueue& q, HWND hwnd) {
     return nullptr;
 }
 
+// A size the server reported: the buffer follows when the message is taken,
+// on the owning thread, so that drawing never races with the resize.
+void apply_server_size(const QueuedMsg& m) {
+    WindowObj* w = window_from(m.msg.hwnd);
+    if (!w) return;
+    int width = LOWORD(m.msg.lParam), height = HIWORD(m.msg.lParam);
+    if (!present_resize(*w, width, height)) return;
+    w->width = width;
+    w->height = height;
+    if (w->class_style & (CS_HREDRAW | CS_VREDRAW)) window_invalidate(w, nullptr);
+}
+
 bool take_message(ThreadQueue& q, MSG* out, HWND hwnd, UINT lo, UINT hi, bool remove) {
     std::unique_lock<std::mutex> lock(q.mu);
     for (auto it = q.msgs.begin(); it != q.msgs.end(); ++it) {
@@ -54,6 +67,7 @@ bool take_message(ThreadQueue& q, MSG* out, HWND hwnd, UINT lo, UINT hi, bool re
         if (remove) q.msgs.erase(it);
         lock.unlock();
         if (remove) input_on_remove(m);
+        if (remove && m.resize) apply_server_size(m);
         *out = m.msg;
         return true;
     }

@@ -377,6 +377,8 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD, const HANDLE*, DWORD, DWORD, DWO
 
 // ---- Painting and window device contexts ----
 
+HDC WINAPI GetDC(HWND);
+int WINAPI ReleaseDC(HWND, HDC);
 HDC WINAPI BeginPaint(HWND, LPPAINTSTRUCT);
 BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT*);
 

@@ -1,0 +1,162 @@
+// Window life and the server's window events: creation and placement,
+// titles, a window manager's close request, resizing and partial exposure.
+// A second connection plays the window manager.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "window_test_support.h"
+
+using namespace wtest;
+
+namespace {
+
+constexpr int kX = 300, kY = 200, kW = 160, kH = 120;
+
+class WindowEventsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+        register_class(L"EventsTest", CS_HREDRAW | CS_VREDRAW);
+        hwnd_ = open_window(peer_, L"EventsTest", kX, kY, kW, kH);
+        ASSERT_NE(hwnd_, nullptr);
+    }
+    void TearDown() override {
+        if (hwnd_) DestroyWindow(hwnd_);
+        log().clear();
+    }
+    std::string property(xcb_atom_t prop) {
+        auto* r = xcb_get_property_reply(
+            peer_.c(),
+            xcb_get_property(peer_.c(), 0, xid_of(hwnd_), prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+            nullptr);
+        std::string v;
+        if (r)
+            v.assign(static_cast<const char*>(xcb_get_property_value(r)),
+                     xcb_get_property_value_length(r));
+        std::free(r);
+        return v;
+    }
+    xcb_atom_t atom(const char* name) {
+        auto* r = xcb_intern_atom_reply(
+            peer_.c(), xcb_intern_atom(peer_.c(), 0, std::strlen(name), name), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+
+    Peer peer_;
+    HWND hwnd_ = nullptr;
+};
+
+TEST_F(WindowEventsTest, WindowSitsWhereAskedWithItsClientSize) {
+    RECT r;
+    ASSERT_TRUE(GetWindowRect(hwnd_, &r));
+    EXPECT_EQ(r.left, kX);
+    EXPECT_EQ(r.top, kY);
+    EXPECT_EQ(r.right - r.left, kW);
+    EXPECT_EQ(r.bottom - r.top, kH);
+    RECT adjusted = {0, 0, kW, kH};
+    ASSERT_TRUE(AdjustWindowRect(&adjusted, WS_OVERLAPPEDWINDOW, FALSE));
+    EXPECT_EQ(adjusted.right, kW) << "the window manager owns the frame";
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), peer_.screen()->width_in_pixels);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), peer_.screen()->height_in_pixels);
+}
+
+TEST_F(WindowEventsTest, TitleGoesToNetWmNameAsUtf8AndToWmName) {
+    ASSERT_TRUE(SetWindowTextW(hwnd_, L"hop \u00fc \u2192"));
+    sync_library();
+    EXPECT_EQ(property(atom("_NET_WM_NAME")), "hop \xc3\xbc \xe2\x86\x92");
+    EXPECT_EQ(property(XCB_ATOM_WM_NAME), "hop \xfc ?");
+    std::string protocols = property(atom("WM_PROTOCOLS"));
+    ASSERT_EQ(protocols.size(), 4u);
+    xcb_atom_t announced;
+    std::memcpy(&announced, protocols.data(), 4);
+    EXPECT_EQ(announced, atom("WM_DELETE_WINDOW"));
+}
+
+TEST_F(WindowEventsTest, WindowManagersCloseRequestArrivesAsWmClose) {
+    xcb_client_message_event_t ev = {};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = xid_of(hwnd_);
+    ev.type = atom("WM_PROTOCOLS");
+    ev.data.data32[0] = atom("WM_DELETE_WINDOW");
+    xcb_send_event(peer_.c(), 0, ev.window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&ev));
+    peer_.sync();
+    ASSERT_TRUE(pump_until([] { return find(WM_CLOSE) != nullptr; }));
+    EXPECT_TRUE(IsWindow(hwnd_)) << "the procedure decides; this one keeps the window";
+}
+
+TEST_F(WindowEventsTest, ResizeByTheServerArrivesAsWmSizeAndResizesTheBuffer) {
+    uint32_t size[] = {220, 90};
+    xcb_configure_window(peer_.c(), xid_of(hwnd_),
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    peer_.sync();
+    ASSERT_TRUE(pump_until([] { return find(WM_SIZE) != nullptr; }));
+    const Seen* s = find(WM_SIZE);
+    EXPECT_EQ(LOWORD(s->lp), 220);
+    EXPECT_EQ(HIWORD(s->lp), 90);
+    RECT c;
+    ASSERT_TRUE(GetClientRect(hwnd_, &c));
+    EXPECT_EQ(c.right, 220);
+    EXPECT_EQ(c.bottom, 90);
+    w32x::WindowObj* w = w32x::window_from(hwnd_);
+    EXPECT_EQ(w->present.surface.width, 220);
+    EXPECT_EQ(w->present.surface.height, 90);
+}
+
+TEST_F(WindowEventsTest, SetWindowPosSendsWmSizeAtOnce) {
+    ASSERT_TRUE(SetWindowPos(hwnd_, nullptr, 0, 0, 140, 100, SWP_NOMOVE | SWP_NOZORDER));
+    const Seen* s = find(WM_SIZE);
+    ASSERT_NE(s, nullptr) << "sent from inside SetWindowPos";
+    EXPECT_EQ(LOWORD(s->lp), 140);
+    EXPECT_EQ(HIWORD(s->lp), 100);
+    log().clear();
+    pump_until([] { return find(WM_PAINT) != nullptr; });
+    EXPECT_EQ(find(WM_SIZE), nullptr) << "the server's confirmation is not a second WM_SIZE";
+}
+
+TEST_F(WindowEventsTest, PartialExposureRepaintsExactlyThatRectangle) {
+    // Another client's window over part of ours, then gone: the server
+    // exposes exactly the area it covered.
+    xcb_window_t cover = xcb_generate_id(peer_.c());
+    uint32_t values[] = {1};
+    xcb_create_window(peer_.c(), XCB_COPY_FROM_PARENT, cover, peer_.root(), kX + 10, kY + 20, 30,
+                      40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
+                      XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(peer_.c(), cover);
+    peer_.sync();
+    ASSERT_TRUE(pump_until([&] { return peer_.viewable(cover); }));
+    pump();
+    log().clear();
+    xcb_destroy_window(peer_.c(), cover);
+    peer_.sync();
+    ASSERT_TRUE(pump_until([] { return find(WM_PAINT) != nullptr; }));
+    RECT r = find(WM_PAINT)->paint;
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 40);
+    EXPECT_EQ(r.bottom, 60);
+}
+
+TEST_F(WindowEventsTest, DestroyedHandlesAreRejected) {
+    HWND gone = hwnd_;
+    ASSERT_TRUE(DestroyWindow(gone));
+    hwnd_ = nullptr;
+    EXPECT_NE(find(WM_DESTROY), nullptr);
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_FALSE(ShowWindow(gone, SW_SHOW));
+    EXPECT_EQ(GetDC(gone), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(gone, GWLP_USERDATA), 0);
+    EXPECT_FALSE(PostMessageW(gone, WM_USER, 0, 0));
+}
+
+TEST_F(WindowEventsTest, UserDataSlotKeepsItsValue) {
+    EXPECT_EQ(GetWindowLongPtrW(hwnd_, GWLP_USERDATA), 0);
+    EXPECT_EQ(SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 42), 0);
+    EXPECT_EQ(GetWindowLongPtrW(hwnd_, GWLP_USERDATA), 42);
+}
+
+}  // namespace
