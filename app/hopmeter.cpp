@@ -140,9 +140,9 @@ static int read_ctxt(std::uint64_t* out) {
     return result;
 }
 
-// Seconds on a clock that never steps backwards (steady_clock: CLOCK_MONOTONIC
-// on Linux, the performance counter on Windows), split into whole seconds and
-// nanoseconds so that the sum keeps nanosecond steps.
+// Seconds on a clock that never steps backwards (the standard steady clock;
+// CLOCK_MONOTONIC on Linux), split into whole seconds and nanoseconds so that
+// the sum keeps nanosecond steps.
 static double monotonic_now() {
     using namespace std::chrono;
     static_assert(steady_clock::is_steady);
