@@ -1,0 +1,64 @@
+// Without an X server every window call fails cleanly while the parts that
+// need none (classes, thread messages, waits, memory drawing) still work.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "window_test_support.h"
+
+using namespace wtest;
+
+namespace {
+
+class NoServerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { unsetenv("DISPLAY"); }
+};
+
+TEST_F(NoServerTest, WindowCallsFailWithNullHandlesAndZeroMetrics) {
+    register_class(L"NoServer", 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 0);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 0);
+    EXPECT_EQ(CreateWindowExW(0, L"NoServer", L"t", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr,
+                              nullptr, nullptr, nullptr),
+              nullptr);
+    POINT p;
+    EXPECT_FALSE(GetCursorPos(&p));
+    EXPECT_EQ(SetCapture(nullptr), nullptr);
+    EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+    EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+}
+
+TEST_F(NoServerTest, ThreadMessagesAndWaitsStillWork) {
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0), DWORD{WAIT_TIMEOUT});
+    ASSERT_TRUE(PostMessageW(nullptr, WM_USER, 5, 6));
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, 0),
+              DWORD{WAIT_OBJECT_0});
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, UINT{WM_USER});
+    EXPECT_EQ(m.wParam, WPARAM{5});
+}
+
+TEST_F(NoServerTest, MemoryDrawingStillWorks) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = 4;
+    bi.bmiHeader.biHeight = -4;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(dib, nullptr);
+    HDC mem = CreateCompatibleDC(nullptr);
+    ASSERT_NE(mem, nullptr);
+    HGDIOBJ old = SelectObject(mem, dib);
+    EXPECT_NE(old, nullptr);
+    EXPECT_EQ(SelectObject(mem, old), dib);
+    DeleteDC(mem);
+    DeleteObject(dib);
+}
+
+}  // namespace
