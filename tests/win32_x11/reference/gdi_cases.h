@@ -1,0 +1,365 @@
+// Drawing cases shared by the reference dumper (built with mingw-w64 and
+// run under Wine) and by our tests (built against win32_x11's <windows.h>).
+// Only documented Win32 calls appear here, so the same source compiles
+// unchanged on both sides; each case draws into a white 32-bit DIB section.
+#pragma once
+
+#include <windows.h>
+
+namespace gdi_cases {
+
+// ---- Lines, polylines, rectangles and fills ----
+
+// End points around (12, 12): every octant, the axes, the diagonals and
+// slopes with ties between two pixels.
+inline constexpr POINT kLineEnds[] = {
+    {20, 12}, {20, 15}, {20, 20}, {15, 20}, {12, 20}, {9, 20},  {4, 20}, {4, 15},
+    {4, 12},  {4, 9},   {4, 4},   {9, 4},   {12, 4},  {15, 4},  {20, 4}, {20, 9},
+    {18, 15}, {15, 18}, {9, 18},  {6, 15},  {6, 9},   {9, 6},   {15, 6}, {18, 9},
+    {22, 13}, {13, 22}, {2, 11},  {11, 2},  {13, 12}, {12, 12},
+};
+
+inline void draw_line(HDC dc, int i) {
+    MoveToEx(dc, 12, 12, nullptr);
+    LineTo(dc, kLineEnds[i].x, kLineEnds[i].y);
+}
+
+inline void draw_line_reverse(HDC dc, int i) {
+    MoveToEx(dc, kLineEnds[i].x, kLineEnds[i].y, nullptr);
+    LineTo(dc, 12, 12);
+}
+
+inline void draw_polyline(HDC dc, int i) {
+    static const POINT zig[] = {{2, 2}, {20, 5}, {4, 12}, {21, 21}, {2, 20}, {10, 3}};
+    static const POINT back[] = {{3, 3}, {18, 3}, {18, 3}, {3, 3}};
+    if (i == 0) Polyline(dc, zig, 6);
+    if (i == 1) Polyline(dc, back, 4);
+    if (i == 2) {
+        // LineTo continues from where Polyline left the current position alone.
+        MoveToEx(dc, 5, 5, nullptr);
+        Polyline(dc, zig, 3);
+        LineTo(dc, 5, 20);
+    }
+}
+
+inline constexpr RECT kRects[] = {
+    {2, 2, 10, 8}, {5, 5, 6, 6}, {5, 5, 7, 7}, {3, 4, 3, 10}, {10, 10, 4, 4}, {-3, -3, 6, 30},
+};
+
+inline void draw_rectangle(HDC dc, int i) {
+    HBRUSH b = CreateSolidBrush(RGB(0x80, 0x40, 0x20));
+    HGDIOBJ old = SelectObject(dc, b);
+    const RECT& r = kRects[i];
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, old);
+    DeleteObject(b);
+}
+
+inline void draw_rectangle_null_pen(HDC dc, int i) {
+    HBRUSH b = CreateSolidBrush(RGB(0x80, 0x40, 0x20));
+    HGDIOBJ old_b = SelectObject(dc, b);
+    HGDIOBJ old_p = SelectObject(dc, GetStockObject(NULL_PEN));
+    const RECT& r = kRects[i];
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, old_b);
+    SelectObject(dc, old_p);
+    DeleteObject(b);
+}
+
+inline void draw_fill_rect(HDC dc, int i) {
+    HBRUSH b = CreateSolidBrush(RGB(0x10, 0x20, 0x30));
+    FillRect(dc, &kRects[i], b);
+    DeleteObject(b);
+}
+
+// ---- Raster operations ----
+
+inline constexpr int kRops[] = {R2_COPYPEN, R2_XORPEN,   R2_NOT,     R2_BLACK,     R2_WHITE,
+                                R2_NOP,     R2_MERGEPEN, R2_MASKPEN, R2_NOTXORPEN, R2_MERGEPENNOT};
+
+inline void draw_rop(HDC dc, int i) {
+    HBRUSH under = CreateSolidBrush(RGB(0x33, 0x99, 0xcc));
+    RECT left = {0, 0, 12, 24};
+    FillRect(dc, &left, under);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0xf0, 0x0f, 0x55));
+    HBRUSH brush = CreateSolidBrush(RGB(0x0f, 0xf0, 0xaa));
+    HGDIOBJ old_p = SelectObject(dc, pen);
+    HGDIOBJ old_b = SelectObject(dc, brush);
+    SetROP2(dc, kRops[i]);
+    Rectangle(dc, 4, 4, 20, 14);
+    MoveToEx(dc, 1, 22, nullptr);
+    LineTo(dc, 22, 1);
+    MoveToEx(dc, 2, 18, nullptr);
+    LineTo(dc, 22, 18);
+    LineTo(dc, 2, 18);  // back over the same pixels
+    // Fills ignore the raster operation.
+    RECT f = {14, 16, 22, 22};
+    FillRect(dc, &f, brush);
+    SetROP2(dc, R2_COPYPEN);
+    SelectObject(dc, old_p);
+    SelectObject(dc, old_b);
+    DeleteObject(pen);
+    DeleteObject(brush);
+    DeleteObject(under);
+}
+
+// ---- Clipping ----
+
+inline void draw_clipped(HDC dc, int i) {
+    HRGN a = CreateRectRgn(2, 2, 10, 10);
+    HRGN b = CreateRectRgn(8, 12, 20, 22);
+    HRGN both = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(both, a, b, RGN_OR);
+    SelectClipRgn(dc, both);
+    DeleteObject(both);  // the DC keeps its own copy
+    HBRUSH brush = CreateSolidBrush(RGB(0, 0x80, 0));
+    HGDIOBJ old_b = SelectObject(dc, brush);
+    if (i == 0) Rectangle(dc, 0, 0, 24, 24);
+    if (i == 1) {
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, 24, 24);
+        MoveToEx(dc, 0, 20, nullptr);
+        LineTo(dc, 24, 4);
+    }
+    if (i == 2) {
+        RECT r = {0, 0, 24, 24};
+        FillRect(dc, &r, brush);
+        SetPixelV(dc, 0, 0, RGB(255, 0, 0));
+        SetPixelV(dc, 3, 3, RGB(255, 0, 0));
+    }
+    if (i == 3) {
+        SelectClipRgn(dc, nullptr);  // no clipping again
+        Rectangle(dc, 0, 0, 24, 24);
+    }
+    SelectObject(dc, old_b);
+    SelectClipRgn(dc, nullptr);
+    DeleteObject(brush);
+    DeleteObject(a);
+    DeleteObject(b);
+}
+
+// ---- Block copies ----
+
+inline void fill_pattern(HDC dc) {
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) SetPixelV(dc, x, y, RGB(x * 10, y * 10, (x * y) & 0xff));
+}
+
+inline constexpr POINT kBlitShifts[] = {{3, 2}, {-3, 2}, {3, -2}, {-3, -2}, {0, 5},
+                                        {5, 0}, {0, -5}, {-5, 0}, {20, 20}, {-30, 0}};
+
+// Overlapping copies inside one bitmap, in every direction.
+inline void draw_blit_overlap(HDC dc, int i) {
+    fill_pattern(dc);
+    const POINT& d = kBlitShifts[i];
+    BitBlt(dc, 4 + d.x, 4 + d.y, 14, 12, dc, 4, 4, SRCCOPY);
+}
+
+// A copy from another DC through a clip region, partly from outside the
+// source bitmap.
+inline void draw_blit_clipped(HDC dc, int i) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 10;
+    bi.bmiHeader.biHeight = -10;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HDC src = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(src, bmp);
+    fill_pattern(src);
+    HRGN clip = CreateRectRgn(3, 3, 15, 9);
+    HRGN more = CreateRectRgn(5, 12, 9, 20);
+    CombineRgn(clip, clip, more, RGN_OR);
+    if (i == 0) SelectClipRgn(dc, clip);
+    BitBlt(dc, 2, 2, 16, 16, src, -2, 0, SRCCOPY);
+    SelectClipRgn(dc, nullptr);
+    SelectObject(src, old);
+    DeleteDC(src);
+    DeleteObject(bmp);
+    DeleteObject(clip);
+    DeleteObject(more);
+}
+
+// ---- Curves ----
+
+inline constexpr RECT kBoxes[] = {{2, 2, 22, 22}, {3, 5, 21, 15}, {4, 2, 11, 21},
+                                  {6, 6, 9, 9},   {2, 2, 23, 14}, {5, 5, 6, 10}};
+
+inline void with_pen_and_brush(HDC dc, int pen_width, void (*f)(HDC, const RECT&), const RECT& r) {
+    HPEN pen = CreatePen(PS_SOLID, pen_width, RGB(0, 0, 0x90));
+    HBRUSH brush = CreateSolidBrush(RGB(0xc0, 0xe0, 0));
+    HGDIOBJ old_p = SelectObject(dc, pen);
+    HGDIOBJ old_b = SelectObject(dc, brush);
+    f(dc, r);
+    SelectObject(dc, old_p);
+    SelectObject(dc, old_b);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+inline void draw_ellipse(HDC dc, int i) {
+    with_pen_and_brush(
+        dc, 1, [](HDC d, const RECT& r) { Ellipse(d, r.left, r.top, r.right, r.bottom); },
+        kBoxes[i]);
+}
+
+// Start and end points for the curves: quarter, half, most, tiny and equal.
+inline constexpr POINT kArcPoints[][2] = {{{24, 12}, {12, 0}}, {{0, 0}, {24, 24}},
+                                          {{12, 0}, {24, 12}}, {{24, 11}, {24, 13}},
+                                          {{3, 20}, {3, 20}},  {{12, 24}, {0, 12}}};
+
+inline void draw_arc(HDC dc, int i) {
+    const POINT* p = kArcPoints[i];
+    MoveToEx(dc, 0, 0, nullptr);
+    Arc(dc, 2, 2, 22, 22, p[0].x, p[0].y, p[1].x, p[1].y);
+}
+
+inline void draw_pie(HDC dc, int i) {
+    HBRUSH brush = CreateSolidBrush(RGB(0xc0, 0xe0, 0));
+    HGDIOBJ old_b = SelectObject(dc, brush);
+    const POINT* p = kArcPoints[i];
+    Pie(dc, 2, 2, 22, 22, p[0].x, p[0].y, p[1].x, p[1].y);
+    SelectObject(dc, old_b);
+    DeleteObject(brush);
+}
+
+inline void draw_chord(HDC dc, int i) {
+    HBRUSH brush = CreateSolidBrush(RGB(0xc0, 0xe0, 0));
+    HGDIOBJ old_b = SelectObject(dc, brush);
+    const POINT* p = kArcPoints[i];
+    Chord(dc, 2, 2, 22, 22, p[0].x, p[0].y, p[1].x, p[1].y);
+    SelectObject(dc, old_b);
+    DeleteObject(brush);
+}
+
+inline void draw_polygon(HDC dc, int i) {
+    static const POINT star[] = {{12, 1}, {19, 22}, {1, 8}, {23, 8}, {5, 22}};
+    static const POINT tri[] = {{2, 3}, {21, 9}, {7, 20}};
+    HBRUSH brush = CreateSolidBrush(RGB(0xc0, 0xe0, 0));
+    HGDIOBJ old_b = SelectObject(dc, brush);
+    HGDIOBJ old_p = i >= 2 ? SelectObject(dc, GetStockObject(NULL_PEN)) : nullptr;
+    if (i % 2 == 0)
+        Polygon(dc, star, 5);
+    else
+        Polygon(dc, tri, 3);
+    if (old_p) SelectObject(dc, old_p);
+    SelectObject(dc, old_b);
+    DeleteObject(brush);
+}
+
+// ---- Wide and dashed pens ----
+
+inline constexpr DWORD kGeometricStyles[] = {
+    PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER,        PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL,
+    PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND,       PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_MITER,
+    PS_DASHDOTDOT | PS_ENDCAP_SQUARE | PS_JOIN_MITER, PS_DASHDOT | PS_ENDCAP_ROUND | PS_JOIN_BEVEL,
+};
+inline constexpr int kGeometricWidths[] = {3, 4, 7};
+
+inline void draw_wide(HDC dc, int i) {
+    static const POINT path[] = {{4, 6}, {26, 6}, {10, 26}, {28, 28}};
+    LOGBRUSH lb = {BS_SOLID, RGB(0x40, 0, 0x40), 0};
+    DWORD style = PS_GEOMETRIC | kGeometricStyles[i / 3];
+    HPEN pen = ExtCreatePen(style, DWORD(kGeometricWidths[i % 3]), &lb, 0, nullptr);
+    HGDIOBJ old = SelectObject(dc, pen);
+    Polyline(dc, path, 4);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+inline void draw_wide_rect(HDC dc, int i) {
+    HPEN pen = CreatePen(PS_SOLID, 3 + i, RGB(0x40, 0, 0x40));
+    HGDIOBJ old = SelectObject(dc, pen);
+    Rectangle(dc, 6, 6, 24, 20);
+    Ellipse(dc, 4, 22, 28, 30);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+inline constexpr int kCosmeticDashes[] = {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+
+inline void draw_cosmetic_dash(HDC dc, int i) {
+    HPEN pen = CreatePen(kCosmeticDashes[i / 2], 1, RGB(0x90, 0, 0));
+    HGDIOBJ old = SelectObject(dc, pen);
+    SetBkColor(dc, RGB(0, 0xa0, 0xff));
+    SetBkMode(dc, i % 2 ? TRANSPARENT : OPAQUE);
+    MoveToEx(dc, 1, 2, nullptr);
+    LineTo(dc, 30, 2);
+    LineTo(dc, 30, 30);
+    LineTo(dc, 2, 8);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
+// ---- The table ----
+
+// One row per drawing function; `count` cases call it with 0 .. count - 1.
+struct CaseGroup {
+    const char* name;
+    int count;
+    int width;
+    int height;
+    void (*draw)(HDC, int);
+    bool exact;  // pixels fixed by a rule; otherwise a small difference is allowed
+};
+
+inline constexpr CaseGroup kGroups[] = {
+    {"line", int(sizeof kLineEnds / sizeof kLineEnds[0]), 25, 25, draw_line, true},
+    {"line_reverse", int(sizeof kLineEnds / sizeof kLineEnds[0]), 25, 25, draw_line_reverse, true},
+    {"polyline", 3, 24, 24, draw_polyline, true},
+    {"rectangle", int(sizeof kRects / sizeof kRects[0]), 24, 24, draw_rectangle, true},
+    {"rectangle_null_pen", int(sizeof kRects / sizeof kRects[0]), 24, 24, draw_rectangle_null_pen,
+     true},
+    {"fill_rect", int(sizeof kRects / sizeof kRects[0]), 24, 24, draw_fill_rect, true},
+    {"rop", int(sizeof kRops / sizeof kRops[0]), 24, 24, draw_rop, true},
+    {"clipped", 4, 24, 24, draw_clipped, true},
+    {"blit_overlap", int(sizeof kBlitShifts / sizeof kBlitShifts[0]), 24, 24, draw_blit_overlap,
+     true},
+    {"blit_clipped", 2, 24, 24, draw_blit_clipped, true},
+    {"polygon", 4, 24, 24, draw_polygon, false},
+    {"ellipse", int(sizeof kBoxes / sizeof kBoxes[0]), 24, 24, draw_ellipse, false},
+    {"arc", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_arc, false},
+    {"pie", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_pie, false},
+    {"chord", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_chord, false},
+    {"wide", 18, 32, 32, draw_wide, false},
+    {"wide_rect", 3, 32, 32, draw_wide_rect, false},
+    {"cosmetic_dash", 8, 32, 32, draw_cosmetic_dash, false},
+};
+
+// A white DIB section in a memory DC; `pixels` points at its top row.
+struct Canvas {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    DWORD* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+
+    Canvas(int w, int h) : width(w), height(h) {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels = static_cast<DWORD*>(bits);
+        dc = CreateCompatibleDC(nullptr);
+        old = SelectObject(dc, bitmap);
+        for (int i = 0; i < w * h; ++i) pixels[i] = 0xffffff;
+    }
+    ~Canvas() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+};
+
+}  // namespace gdi_cases

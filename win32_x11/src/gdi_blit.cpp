@@ -1,0 +1,139 @@
+// BitBlt between device contexts: SRCCOPY and the other raster operations
+// that combine only source and destination.
+//
+// The copied area is the destination rectangle cut by the destination's
+// surface and clip region and by the source surface's bounds; pixels whose
+// source lies outside the source surface are left alone. A copy within one
+// surface goes through a scratch copy of the source block when the two
+// areas overlap, so every direction of overlap reads the old pixels.
+// Limits: no pattern raster operations (they need a brush origin).
+#include "raster_ops.h"
+
+#include <cstring>
+#include <vector>
+
+namespace w32x {
+namespace {
+
+using BlitRow = void (*)(uint32_t* dst, const uint32_t* src, int n);
+
+void blit_copy(uint32_t* d, const uint32_t* s, int n) {
+    std::memmove(d, s, size_t(n) * 4);
+}
+void blit_notcopy(uint32_t* d, const uint32_t* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] = ~s[i] & 0xffffff;
+}
+void blit_and(uint32_t* d, const uint32_t* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] &= s[i];
+}
+void blit_or(uint32_t* d, const uint32_t* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] |= s[i];
+}
+void blit_xor(uint32_t* d, const uint32_t* s, int n) {
+    for (int i = 0; i < n; ++i) d[i] ^= s[i];
+}
+void blit_dstinvert(uint32_t* d, const uint32_t*, int n) {
+    for (int i = 0; i < n; ++i) d[i] = ~d[i] & 0xffffff;
+}
+void blit_black(uint32_t* d, const uint32_t*, int n) {
+    std::memset(d, 0, size_t(n) * 4);
+}
+void blit_white(uint32_t* d, const uint32_t*, int n) {
+    for (int i = 0; i < n; ++i) d[i] = 0xffffff;
+}
+
+struct BlitEntry {
+    DWORD rop;
+    BlitRow row;
+    bool uses_source;
+};
+
+constexpr BlitEntry kBlits[] = {
+    {SRCCOPY, blit_copy, true},     {NOTSRCCOPY, blit_notcopy, true},
+    {SRCAND, blit_and, true},       {SRCPAINT, blit_or, true},
+    {SRCINVERT, blit_xor, true},    {DSTINVERT, blit_dstinvert, false},
+    {BLACKNESS, blit_black, false}, {WHITENESS, blit_white, false},
+};
+
+const BlitEntry* find_blit(DWORD rop) {
+    for (const BlitEntry& e : kBlits)
+        if (e.rop == rop) return &e;
+    return nullptr;
+}
+
+// The destination area to write, in destination coordinates.
+bool blit_area(const DcObj& dst, int x, int y, int w, int h, const Surface* src, int dx_src,
+               int dy_src, pixman_region32_t* area) {
+    if (!dc_visible_area(dst, area)) return false;
+    pixman_region32_t r;
+    region_init_box(&r, x, y, int64_t(x) + w, int64_t(y) + h);
+    pixman_region32_intersect(area, area, &r);
+    pixman_region32_fini(&r);
+    if (src) {
+        // Source surface bounds, moved into destination coordinates.
+        region_init_box(&r, -int64_t(dx_src), -int64_t(dy_src), int64_t(src->width) - dx_src,
+                        int64_t(src->height) - dy_src);
+        pixman_region32_intersect(area, area, &r);
+        pixman_region32_fini(&r);
+    }
+    return pixman_region32_not_empty(area);
+}
+
+void blit_boxes(const Surface& d, const Surface& s, const pixman_region32_t& area, int dx_src,
+                int dy_src, BlitRow row) {
+    int n = 0;
+    const pixman_box32_t* boxes =
+        pixman_region32_rectangles(const_cast<pixman_region32_t*>(&area), &n);
+    for (int i = 0; i < n; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        for (int y = b.y1; y < b.y2; ++y) {
+            uint32_t* dp = d.pixels + size_t(y) * size_t(d.stride) + b.x1;
+            const uint32_t* sp =
+                s.pixels ? s.pixels + size_t(y + dy_src) * size_t(s.stride) + (b.x1 + dx_src)
+                         : nullptr;
+            row(dp, sp, b.x2 - b.x1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace w32x
+
+using namespace w32x;
+
+BOOL WINAPI BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int sy, DWORD rop) {
+    DcObj* dst = as_dc(hdst);
+    const BlitEntry* op = find_blit(rop);
+    if (!dst || !op) return FALSE;
+    DcObj* src = op->uses_source ? as_dc(hsrc) : nullptr;
+    if (op->uses_source && !src) return FALSE;
+    if (w <= 0 || h <= 0) return TRUE;
+    Surface ds = dc_surface(*dst);
+    Surface ss = src ? dc_surface(*src) : Surface{};
+    if (src && !ss.pixels) return TRUE;
+    int dx_src = int(clamp_coord(int64_t(sx) - x)), dy_src = int(clamp_coord(int64_t(sy) - y));
+    pixman_region32_t area;
+    if (!blit_area(*dst, x, y, w, h, src ? &ss : nullptr, dx_src, dy_src, &area)) {
+        pixman_region32_fini(&area);
+        return TRUE;
+    }
+    if (src && ss.pixels == ds.pixels) {
+        // One surface: read the old pixels from a scratch copy of the block.
+        const pixman_box32_t* e = pixman_region32_extents(&area);
+        int bw = e->x2 - e->x1, bh = e->y2 - e->y1;
+        std::vector<uint32_t> scratch(size_t(bw) * size_t(bh));
+        for (int r = 0; r < bh; ++r)
+            std::memcpy(
+                &scratch[size_t(r) * size_t(bw)],
+                ss.pixels + size_t(e->y1 + r + dy_src) * size_t(ss.stride) + (e->x1 + dx_src),
+                size_t(bw) * 4);
+        Surface tmp = {scratch.data(), bw, bh, bw};
+        blit_boxes(ds, tmp, area, -e->x1, -e->y1, op->row);
+    } else {
+        blit_boxes(ds, ss, area, dx_src, dy_src, op->row);
+    }
+    const pixman_box32_t* e = pixman_region32_extents(&area);
+    dc_touch(*dst, RECT{e->x1, e->y1, e->x2, e->y2});
+    pixman_region32_fini(&area);
+    return TRUE;
+}

@@ -1,0 +1,50 @@
+// Pen drawing shared by lines and shapes: one-pixel (cosmetic) lines by
+// Windows' rule and wide (geometric) strokes as areas, both as span sets.
+#pragma once
+
+#include "scan_convert.h"
+
+namespace w32x {
+
+// ---- Pens ----
+
+bool pen_is_null(const PenObj&);
+// Dash runs in pixels (on, off, on, ...), or null for a solid pen.
+const int* pen_dashes(const PenObj&, int* count);
+
+// ---- One-pixel lines ----
+
+// The pixels of the line from a to b without b: the minor coordinate is
+// rounded to the nearest pixel, halves toward the smaller coordinate (what
+// GDI draws). Dash runs advance `phase`; `off` receives the gaps.
+void cosmetic_line(POINT a, POINT b, const ScanWindow&, const PenObj&, int* phase, SpanSet& on,
+                   SpanSet& off);
+
+// ---- Wide strokes ----
+
+// The area a geometric pen covers along the path, with its caps and joins.
+void stroke_path(const PointF*, int n, bool closed, const PenObj&, const ScanWindow&, SpanSet& out);
+
+// ---- Painting ----
+
+// The pen's pixels with its colour and the DC's raster operation; gaps of
+// dashed cosmetic pens in the background colour when the mode is OPAQUE.
+void paint_pen(DcObj&, const SpanSet& on, const SpanSet& off);
+
+// The pixels of the path drawn with `pen`; a closed path also joins its
+// last point to its first.
+void pen_path_spans(const PenObj&, const POINT*, int n, bool closed, const ScanWindow&, SpanSet& on,
+                    SpanSet& off);
+
+// Draws the path with the DC's pen and raster operation, a cosmetic pen
+// segment by segment.
+void draw_pen_path(DcObj&, const POINT*, int n, bool closed);
+
+// Paints the brush over `fill` less the outline, then the outline with the
+// pen (a closed shape writes each pixel once).
+void paint_shape(DcObj&, const SpanSet& fill, const SpanSet& on, const SpanSet& off);
+
+// Visible area and the scan window for it; false when nothing can change.
+bool dc_scan_window(const DcObj&, ScanWindow* out);
+
+}  // namespace w32x

@@ -1,0 +1,242 @@
+// Closed shapes and curves: Rectangle, Polygon, Ellipse, Arc, Pie and Chord.
+//
+// Each shape is built as two span sets, the inside for the brush and the
+// outline for the pen, and painted once (paint_shape), so a raster
+// operation touches every pixel once. Boxes leave out their right and
+// bottom edges. Curves run counter-clockwise (on screen) from the ray
+// through the start point to the ray through the end point; equal points,
+// or points on one ray, give the whole ellipse. Limits: the arc direction is
+// always counter-clockwise (no SetArcDirection); wide arcs have no caps.
+#include "gdi_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace w32x {
+namespace {
+
+void normalize(int* l, int* t, int* r, int* b) {
+    if (*l > *r) std::swap(*l, *r);
+    if (*t > *b) std::swap(*t, *b);
+}
+
+enum class Curve { ellipse, arc, pie, chord };
+
+// Which pixels of the ellipse a curve keeps.
+struct CurveTest {
+    Curve kind;
+    bool full;
+    EllipseF e;
+    double start, sweep;  // angles, radians
+    PointF ps, pe;        // the curve's end points on the ellipse
+    double side;          // chord: sign of the arc's side of the line ps-pe
+
+    bool on_arc(int x, int y) const {
+        if (full) return true;
+        double a = screen_angle(e, x, y) - start;
+        if (a < 0) a += 2 * M_PI;
+        return a <= sweep;
+    }
+    bool inside(int x, int y) const {
+        if (full || kind == Curve::ellipse) return true;
+        if (kind == Curve::pie) return (x == e.cx && y == e.cy) || on_arc(x, y);
+        double c = (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x);
+        return c * side >= 0;
+    }
+};
+
+CurveTest curve_test(Curve kind, const EllipseF& e, POINT s, POINT f) {
+    CurveTest t{kind, true, e, 0, 2 * M_PI, {}, {}, 0};
+    if (kind == Curve::ellipse || (s.x == f.x && s.y == f.y)) return t;
+    t.start = screen_angle(e, s.x, s.y);
+    double sweep = screen_angle(e, f.x, f.y) - t.start;
+    if (sweep < 0) sweep += 2 * M_PI;
+    if (sweep == 0) return t;
+    t.full = false;
+    t.sweep = sweep;
+    t.ps = ellipse_ray_point(e, s.x, s.y);
+    t.pe = ellipse_ray_point(e, f.x, f.y);
+    double mid = t.start + sweep / 2;
+    PointF m = ellipse_ray_point(e, e.cx + std::cos(mid), e.cy - std::sin(mid));
+    double c = (t.pe.x - t.ps.x) * (m.y - t.ps.y) - (t.pe.y - t.ps.y) * (m.x - t.ps.x);
+    t.side = c >= 0 ? 1 : -1;
+    return t;
+}
+
+// Adds the pixels of [x0, x1) on row y that pass `keep`, as runs.
+template <class F>
+void add_kept(SpanSet& out, int y, int x0, int x1, const ScanWindow& w, F keep) {
+    x0 = std::max(x0, w.x0), x1 = std::min(x1, w.x1);
+    int run = x0;
+    for (int x = x0; x < x1; ++x) {
+        if (keep(x, y)) continue;
+        out.add(y, run, x);
+        run = x + 1;
+    }
+    out.add(y, run, x1);
+}
+
+POINT rounded(PointF p) {
+    return {LONG(std::lround(p.x)), LONG(std::lround(p.y))};
+}
+
+// The straight part of a pie's or chord's outline.
+void curve_lines(const DcObj& dc, const CurveTest& t, const ScanWindow& w, SpanSet& on,
+                 SpanSet& off) {
+    if (t.full || t.kind == Curve::arc || t.kind == Curve::ellipse) return;
+    POINT ps = rounded(t.ps), pe = rounded(t.pe);
+    if (t.kind == Curve::pie) {
+        POINT centre = {LONG(std::floor(t.e.cx + 0.5)), LONG(std::floor(t.e.cy + 0.5))};
+        POINT path[3] = {pe, centre, ps};
+        pen_path_spans(*dc.pen, path, 3, false, w, on, off);
+    } else {
+        POINT path[2] = {pe, ps};
+        pen_path_spans(*dc.pen, path, 2, false, w, on, off);
+    }
+    if (!dc.pen->geometric) {
+        on.add(ps.y, ps.x, ps.x + 1);
+        on.add(pe.y, pe.x, pe.x + 1);
+    }
+}
+
+void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve kind) {
+    normalize(&l, &t, &r, &b);
+    ScanWindow w;
+    if (r <= l || b <= t || !dc_scan_window(dc, &w)) return;
+    const PenObj& pen = *dc.pen;
+    bool null_pen = pen_is_null(pen);
+    // A null pen leaves the inside one pixel smaller, as with Rectangle.
+    EllipseF e = null_pen ? ellipse_in_box(l, t, r - 1, b - 1) : ellipse_in_box(l, t, r, b);
+    // Pulling the outer edge in by a tenth of a pixel keeps lone pixels
+    // off the flat ends of small ellipses, closest to what GDI draws.
+    constexpr double kEdge = 0.1;
+    double outer = null_pen ? kEdge : kEdge + 0.5 - pen.width / 2.0;
+    double inner = null_pen ? 0 : 0.5 + pen.width / 2.0;
+    CurveTest test = curve_test(kind, e, s, f);
+    thread_local SpanSet fill, on, off;
+    fill.boxes.clear(), on.boxes.clear(), off.boxes.clear();
+    int y0 = std::max(int(std::floor(e.cy - e.ry + outer)) - 1, w.y0);
+    int y1 = std::min(int(std::ceil(e.cy + e.ry - outer)) + 2, w.y1);
+    bool thin = !null_pen && !pen.geometric;
+    for (int y = y0; y < y1; ++y) {
+        int ox0, ox1, ix0, ix1;
+        bool has_outer = ellipse_row(e, outer, y, &ox0, &ox1);
+        bool has_inner = false;
+        if (thin) {
+            // A one-pixel outline is the shape's border: the pixels with a
+            // neighbour (left, right, above or below) outside it.
+            int ua, ub, da, db;
+            bool up = ellipse_row(e, outer, y - 1, &ua, &ub);
+            bool down = ellipse_row(e, outer, y + 1, &da, &db);
+            if (has_outer && up && down) {
+                ix0 = std::max({ox0 + 1, ua, da});
+                ix1 = std::min({ox1 - 1, ub, db});
+                has_inner = ix0 < ix1;
+            }
+        } else {
+            has_inner = ellipse_row(e, inner, y, &ix0, &ix1);
+        }
+        if (!has_inner) ix0 = ix1 = has_outer ? ox1 : 0;
+        if (!null_pen && has_outer) {
+            auto arc = [&](int x, int yy) { return test.on_arc(x, yy); };
+            add_kept(on, y, ox0, ix0, w, arc);
+            add_kept(on, y, ix1, ox1, w, arc);
+        }
+        if (kind != Curve::arc && has_inner)
+            add_kept(fill, y, ix0, ix1, w, [&](int x, int yy) { return test.inside(x, yy); });
+    }
+    if (!null_pen) curve_lines(dc, test, w, on, off);
+    paint_shape(dc, fill, on, off);
+}
+
+}  // namespace
+
+void paint_shape(DcObj& dc, const SpanSet& fill, const SpanSet& on, const SpanSet& off) {
+    if (dc.brush && dc.brush->style != BS_NULL && !fill.boxes.empty()) {
+        pixman_region32_t inside, outline;
+        pixman_region32_init_rects(&inside, fill.boxes.data(), int(fill.boxes.size()));
+        pixman_region32_init_rects(&outline, on.boxes.data(), int(on.boxes.size()));
+        pixman_region32_subtract(&inside, &inside, &outline);
+        pixman_region32_fini(&outline);
+        if (!off.boxes.empty()) {
+            pixman_region32_init_rects(&outline, off.boxes.data(), int(off.boxes.size()));
+            pixman_region32_subtract(&inside, &inside, &outline);
+            pixman_region32_fini(&outline);
+        }
+        paint_region(dc, &inside, dc.rop2, pixel_of(dc.brush->color));
+        pixman_region32_fini(&inside);
+    }
+    paint_pen(dc, on, off);
+}
+
+}  // namespace w32x
+
+using namespace w32x;
+
+BOOL WINAPI Rectangle(HDC h, int l, int t, int r, int b) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return FALSE;
+    normalize(&l, &t, &r, &b);
+    ScanWindow w;
+    if (!dc_scan_window(*dc, &w)) return TRUE;
+    thread_local SpanSet fill, on, off;
+    fill.boxes.clear(), on.boxes.clear(), off.boxes.clear();
+    // The outline runs through the outermost pixels the box covers; the
+    // inside is the box less its right and bottom edges less the outline.
+    int64_t x1 = clamp_coord(int64_t(r) - 1), y1 = clamp_coord(int64_t(b) - 1);
+    int64_t x0 = clamp_coord(l), y0 = clamp_coord(t);
+    fill.add_box(int(std::max<int64_t>(x0, w.x0)), int(std::max<int64_t>(y0, w.y0)),
+                 int(std::min<int64_t>(x1, w.x1)), int(std::min<int64_t>(y1, w.y1)));
+    if (!pen_is_null(*dc->pen) && r > l && b > t) {
+        POINT path[4] = {
+            {LONG(x0), LONG(y0)}, {LONG(x1), LONG(y0)}, {LONG(x1), LONG(y1)}, {LONG(x0), LONG(y1)}};
+        pen_path_spans(*dc->pen, path, 4, true, w, on, off);
+    }
+    paint_shape(*dc, fill, on, off);
+    return TRUE;
+}
+
+BOOL WINAPI Polygon(HDC h, const POINT* p, int n) {
+    DcObj* dc = as_dc(h);
+    if (!dc || !p || n < 2) return FALSE;
+    ScanWindow w;
+    if (!dc_scan_window(*dc, &w)) return TRUE;
+    thread_local std::vector<PointF> pts;
+    thread_local SpanSet fill, on, off;
+    pts.clear(), fill.boxes.clear(), on.boxes.clear(), off.boxes.clear();
+    for (int i = 0; i < n; ++i)
+        pts.push_back({double(clamp_coord(p[i].x)), double(clamp_coord(p[i].y))});
+    scan_polygon(pts.data(), n, FillRule::alternate, w, fill);
+    pen_path_spans(*dc->pen, p, n, true, w, on, off);
+    paint_shape(*dc, fill, on, off);
+    return TRUE;
+}
+
+BOOL WINAPI Ellipse(HDC h, int l, int t, int r, int b) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return FALSE;
+    draw_curve(*dc, l, t, r, b, POINT{0, 0}, POINT{0, 0}, Curve::ellipse);
+    return TRUE;
+}
+
+BOOL WINAPI Arc(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return FALSE;
+    draw_curve(*dc, l, t, r, b, POINT{xs, ys}, POINT{xe, ye}, Curve::arc);
+    return TRUE;
+}
+
+BOOL WINAPI Pie(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return FALSE;
+    draw_curve(*dc, l, t, r, b, POINT{xs, ys}, POINT{xe, ye}, Curve::pie);
+    return TRUE;
+}
+
+BOOL WINAPI Chord(HDC h, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    DcObj* dc = as_dc(h);
+    if (!dc) return FALSE;
+    draw_curve(*dc, l, t, r, b, POINT{xs, ys}, POINT{xe, ye}, Curve::chord);
+    return TRUE;
+}

@@ -1,0 +1,203 @@
+// The stroker for geometric pens: a path becomes the union of one
+// rectangle per segment, caps at open ends and joins at inner vertices,
+// each scan-converted into the same span set (painting unions them, so
+// every pixel is written once). Dashed pens cut the path into dashes first,
+// each with its own caps.
+//
+// Caps: flat ends at the point, square ends half the width beyond it,
+// round ends with a half disc. Joins: round, bevel, or mitred up to a miter
+// length of 10 times the half width (GDI's default miter limit), beyond
+// which a bevel is drawn.
+#include "gdi_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace w32x {
+namespace {
+
+constexpr double kMiterLimit = 10.0;
+
+struct Stroker {
+    const PenObj& pen;
+    const ScanWindow& win;
+    SpanSet& out;
+    double half;
+
+    void polygon(std::initializer_list<PointF> pts) {
+        scan_polygon(pts.begin(), int(pts.size()), FillRule::winding, win, out);
+    }
+
+    // Round caps and joins, a tenth of a pixel inside the pen's edge as
+    // with ellipses (a three-pixel pen's dot is a plus, as in GDI).
+    void disc(PointF c) {
+        EllipseF e = {c.x, c.y, half - 0.1, half - 0.1};
+        int y0 = int(std::max(std::floor(c.y - half), double(win.y0)));
+        int y1 = int(std::min(std::ceil(c.y + half) + 1, double(win.y1)));
+        for (int y = y0; y < y1; ++y) {
+            int a, b;
+            if (ellipse_row(e, 0, y, &a, &b)) out.add(y, std::max(a, win.x0), std::min(b, win.x1));
+        }
+    }
+
+    void segment(PointF a, PointF b, bool cap_a, bool cap_b) {
+        double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+        if (len == 0) return;
+        double ux = dx / len, uy = dy / len;
+        UINT cap = pen.style & PS_ENDCAP_MASK;
+        double ea = cap_a && cap == PS_ENDCAP_SQUARE ? half : 0;
+        double eb = cap_b && cap == PS_ENDCAP_SQUARE ? half : 0;
+        PointF a2 = {a.x - ux * ea, a.y - uy * ea}, b2 = {b.x + ux * eb, b.y + uy * eb};
+        double nx = -uy * half, ny = ux * half;
+        polygon({{a2.x + nx, a2.y + ny},
+                 {b2.x + nx, b2.y + ny},
+                 {b2.x - nx, b2.y - ny},
+                 {a2.x - nx, a2.y - ny}});
+        if (cap == PS_ENDCAP_ROUND) {
+            if (cap_a) disc(a);
+            if (cap_b) disc(b);
+        }
+    }
+
+    void join(PointF prev, PointF v, PointF next) {
+        UINT join = pen.style & PS_JOIN_MASK;
+        if (join == PS_JOIN_ROUND) return disc(v);
+        double d1x = v.x - prev.x, d1y = v.y - prev.y, d2x = next.x - v.x, d2y = next.y - v.y;
+        double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
+        if (l1 == 0 || l2 == 0) return;
+        d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
+        double cross = d1x * d2y - d1y * d2x;
+        if (cross == 0) return;
+        // The outer side of the turn is where the two offset edges part.
+        double side = cross > 0 ? -1 : 1;
+        PointF o1 = {v.x - d1y * half * side, v.y + d1x * half * side};
+        PointF o2 = {v.x - d2y * half * side, v.y + d2x * half * side};
+        double cos_turn = d1x * d2x + d1y * d2y;
+        double miter = 1 / std::sqrt(std::max((1 + cos_turn) / 2, 1e-12));  // in half widths
+        if (join == PS_JOIN_MITER && miter <= kMiterLimit) {
+            double bx = o1.x + o2.x - 2 * v.x, by = o1.y + o2.y - 2 * v.y;
+            double bl = std::hypot(bx, by);
+            PointF m = {v.x + bx / bl * half * miter, v.y + by / bl * half * miter};
+            polygon({v, o1, m, o2});
+        } else {
+            polygon({v, o1, o2});
+        }
+    }
+
+    void path(const PointF* p, int n, bool closed) {
+        if (n == 1) {
+            if ((pen.style & PS_ENDCAP_MASK) == PS_ENDCAP_ROUND) disc(p[0]);
+            return;
+        }
+        int segments = closed ? n : n - 1;
+        for (int i = 0; i < segments; ++i)
+            segment(p[i], p[(i + 1) % n], !closed && i == 0, !closed && i == segments - 1);
+        for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
+            join(p[(i + n - 1) % n], p[i], p[(i + 1) % n]);
+    }
+};
+
+// The part [t0, t1] (fractions) of segment a-b within `margin` of the
+// window; false when it stays away (Liang-Barsky).
+bool visible_part(PointF a, PointF b, const ScanWindow& w, double margin, double* t0, double* t1) {
+    *t0 = 0, *t1 = 1;
+    const double d[2] = {b.x - a.x, b.y - a.y};
+    const double lo[2] = {w.x0 - margin - a.x, w.y0 - margin - a.y};
+    const double hi[2] = {w.x1 + margin - a.x, w.y1 + margin - a.y};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0) {
+            if (lo[k] > 0 || hi[k] < 0) return false;
+            continue;
+        }
+        double ta = lo[k] / d[k], tb = hi[k] / d[k];
+        if (ta > tb) std::swap(ta, tb);
+        *t0 = std::max(*t0, ta), *t1 = std::min(*t1, tb);
+    }
+    return *t0 <= *t1;
+}
+
+// A dashed path: the open polyline (a closed path repeats its first point)
+// with the arc length at each point.
+struct DashedPath {
+    std::vector<PointF> pts;
+    std::vector<double> at;
+
+    PointF point_at(double d) const {
+        size_t i = size_t(std::upper_bound(at.begin(), at.end(), d) - at.begin());
+        i = std::clamp<size_t>(i, 1, pts.size() - 1);
+        double len = at[i] - at[i - 1], f = len > 0 ? (d - at[i - 1]) / len : 0;
+        f = std::clamp(f, 0.0, 1.0);
+        return {pts[i - 1].x + (pts[i].x - pts[i - 1].x) * f,
+                pts[i - 1].y + (pts[i].y - pts[i - 1].y) * f};
+    }
+    // The points from arc length d0 to d1, corners included.
+    void piece(double d0, double d1, std::vector<PointF>& out) const {
+        out.clear();
+        out.push_back(point_at(d0));
+        for (size_t i = 1; i + 1 < pts.size(); ++i)
+            if (at[i] > d0 && at[i] < d1) out.push_back(pts[i]);
+        out.push_back(point_at(d1));
+    }
+};
+
+// Strokes the dashes of the path. With round or square caps GDI starts the
+// pattern half a width before the path and counts the caps into each dash,
+// so a dash's straight part is its run less one width and a dot is a lone
+// cap. Only dashes near the window are visited, so far-away parts of a long
+// path cost nothing.
+void stroke_dashed(Stroker& s, const PointF* p, int n, bool closed, const int* runs, int count) {
+    thread_local DashedPath path;
+    thread_local std::vector<PointF> piece;
+    path.pts.assign(p, p + n);
+    if (closed) path.pts.push_back(p[0]);
+    path.at.assign(1, 0.0);
+    for (size_t i = 1; i < path.pts.size(); ++i)
+        path.at.push_back(path.at.back() + std::hypot(path.pts[i].x - path.pts[i - 1].x,
+                                                      path.pts[i].y - path.pts[i - 1].y));
+    double period = 0;
+    for (int i = 0; i < count; ++i) period += runs[i];
+    bool capped = (s.pen.style & PS_ENDCAP_MASK) != PS_ENDCAP_FLAT;
+    double origin = capped ? -s.half : 0, shrink = capped ? s.half : 0;
+    double total = path.at.back();
+    int64_t last_period = -1;
+    for (size_t i = 1; i < path.pts.size(); ++i) {
+        double t0, t1, len = path.at[i] - path.at[i - 1];
+        if (!visible_part(path.pts[i - 1], path.pts[i], s.win, s.half + 2, &t0, &t1)) continue;
+        double v0 = path.at[i - 1] + t0 * len, v1 = path.at[i - 1] + t1 * len;
+        int64_t k0 = std::max(int64_t(std::floor((v0 - origin) / period)) - 1, last_period + 1);
+        int64_t k1 = int64_t(std::floor((v1 - origin) / period)) + 1;
+        for (int64_t k = k0; k <= k1; ++k) {
+            double d = origin + double(k) * period;
+            for (int r = 0; r < count; d += runs[r], ++r) {
+                if (r % 2) continue;
+                double a = std::max(d + shrink, 0.0), b = std::min(d + runs[r] - shrink, total);
+                if (d + runs[r] <= 0 || d >= total) continue;
+                if (a >= b) {
+                    // A lone cap keeps the direction of the path under it.
+                    double mid = std::clamp((d + d + runs[r]) / 2, 0.0, total);
+                    a = mid - 1e-3, b = mid + 1e-3;
+                }
+                path.piece(a, b, piece);
+                s.path(piece.data(), int(piece.size()), false);
+            }
+            last_period = k;
+        }
+    }
+}
+
+}  // namespace
+
+void stroke_path(const PointF* p, int n, bool closed, const PenObj& pen, const ScanWindow& w,
+                 SpanSet& out) {
+    if (n < 1) return;
+    Stroker s{pen, w, out, pen.width / 2.0};
+    int count = 0;
+    const int* runs = pen_dashes(pen, &count);
+    if (runs)
+        stroke_dashed(s, p, n, closed, runs, count);
+    else
+        s.path(p, n, closed);
+}
+
+}  // namespace w32x

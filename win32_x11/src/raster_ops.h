@@ -1,0 +1,70 @@
+// Writing pixels: raster operations and painting span sets through a DC's
+// clip region. Everything that changes a surface ends here.
+#pragma once
+
+#include "gdi_objects.h"
+
+#include <vector>
+
+namespace w32x {
+
+// ---- Colours ----
+
+// COLORREF 0x00BBGGRR to a surface pixel 0x00RRGGBB.
+inline uint32_t pixel_of(COLORREF c) {
+    return ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff);
+}
+inline COLORREF colorref_of(uint32_t p) {
+    return pixel_of(p);
+}
+
+// ---- Raster operations ----
+
+// Applies the binary raster operation `rop2` (R2_*) with `pen` to `n` pixels.
+using RopRow = void (*)(uint32_t* row, int n, uint32_t pen);
+RopRow rop_row(int rop2);
+
+// ---- Span sets ----
+
+// Rows of pixels a shape covers; boxes may overlap (painting unions them).
+struct SpanSet {
+    std::vector<pixman_box32_t> boxes;
+    void add(int y, int x0, int x1) {
+        if (x0 < x1) boxes.push_back({x0, y, x1, y + 1});
+    }
+    void add_box(int x0, int y0, int x1, int y1) {
+        if (x0 < x1 && y0 < y1) boxes.push_back({x0, y0, x1, y1});
+    }
+};
+
+// ---- Regions ----
+
+// Coordinates are kept within 2^28 of the origin, far beyond any surface,
+// so that sums of coordinates and sizes cannot overflow.
+inline int64_t clamp_coord(int64_t v) {
+    constexpr int64_t kMax = int64_t(1) << 28;
+    return v < -kMax ? -kMax : v > kMax ? kMax : v;
+}
+// A region of the box [x0, x1) x [y0, y1), empty when it is inverted.
+inline void region_init_box(pixman_region32_t* r, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    x0 = clamp_coord(x0), y0 = clamp_coord(y0), x1 = clamp_coord(x1), y1 = clamp_coord(y1);
+    if (x0 >= x1 || y0 >= y1)
+        pixman_region32_init(r);
+    else
+        pixman_region32_init_rect(r, int(x0), int(y0), unsigned(x1 - x0), unsigned(y1 - y0));
+}
+
+// ---- Painting ----
+
+// The area drawing may change: the surface cut by the DC's clip region.
+// False when the DC has no pixels or nothing is visible.
+bool dc_visible_area(const DcObj&, pixman_region32_t* out);
+
+// Paints the union of `spans` with `rop2` and `pixel`, cut by the surface
+// and the clip region, and records the change with dc_touch.
+void paint_spans(DcObj&, const SpanSet& spans, int rop2, uint32_t pixel);
+
+// The same for a region; `shape` is left cut to what was painted.
+void paint_region(DcObj&, pixman_region32_t* shape, int rop2, uint32_t pixel);
+
+}  // namespace w32x

@@ -1,0 +1,129 @@
+// Raster operations and the painter every drawing call ends in: a shape's
+// spans become a pixman region, which is cut by the surface and the DC's
+// clip region, and each remaining rectangle is written row by row with the
+// raster operation's pixel function.
+//
+// Limits: raster operations act on the low 24 bits; the top byte of a
+// written pixel is cleared, except under R2_NOP, which writes nothing.
+#include "raster_ops.h"
+
+#include <algorithm>
+
+namespace w32x {
+namespace {
+
+constexpr uint32_t kRgb = 0x00ffffff;
+
+template <class F>
+void rop_loop(uint32_t* row, int n, uint32_t pen, F f) {
+    for (int i = 0; i < n; ++i) row[i] = f(pen, row[i]) & kRgb;
+}
+
+void row_copy(uint32_t* row, int n, uint32_t pen) {
+    std::fill_n(row, n, pen & kRgb);
+}
+void row_black(uint32_t* row, int n, uint32_t) {
+    std::fill_n(row, n, 0u);
+}
+void row_white(uint32_t* row, int n, uint32_t) {
+    std::fill_n(row, n, kRgb);
+}
+void row_nop(uint32_t*, int, uint32_t) {}
+void row_not(uint32_t* row, int n, uint32_t) {
+    for (int i = 0; i < n; ++i) row[i] = ~row[i] & kRgb;
+}
+
+#define W32X_ROP(name, expr)                                                \
+    void name(uint32_t* row, int n, uint32_t pen) {                         \
+        rop_loop(row, n, pen, [](uint32_t P, uint32_t D) { return expr; }); \
+    }
+W32X_ROP(row_notmergepen, ~(P | D))
+W32X_ROP(row_masknotpen, ~P& D)
+W32X_ROP(row_notcopypen, ~P | (D & 0))
+W32X_ROP(row_maskpennot, P & ~D)
+W32X_ROP(row_xorpen, P ^ D)
+W32X_ROP(row_notmaskpen, ~(P& D))
+W32X_ROP(row_maskpen, P& D)
+W32X_ROP(row_notxorpen, ~(P ^ D))
+W32X_ROP(row_mergenotpen, ~P | D)
+W32X_ROP(row_mergepennot, P | ~D)
+W32X_ROP(row_mergepen, P | D)
+#undef W32X_ROP
+
+struct RopEntry {
+    int rop2;
+    RopRow row;
+};
+
+// The binary raster operations of SetROP2, as boolean functions of the pen
+// P and the destination D.
+constexpr RopEntry kRops[] = {
+    {R2_BLACK, row_black},
+    {R2_NOTMERGEPEN, row_notmergepen},
+    {R2_MASKNOTPEN, row_masknotpen},
+    {R2_NOTCOPYPEN, row_notcopypen},
+    {R2_MASKPENNOT, row_maskpennot},
+    {R2_NOT, row_not},
+    {R2_XORPEN, row_xorpen},
+    {R2_NOTMASKPEN, row_notmaskpen},
+    {R2_MASKPEN, row_maskpen},
+    {R2_NOTXORPEN, row_notxorpen},
+    {R2_NOP, row_nop},
+    {R2_MERGENOTPEN, row_mergenotpen},
+    {R2_COPYPEN, row_copy},
+    {R2_MERGEPENNOT, row_mergepennot},
+    {R2_MERGEPEN, row_mergepen},
+    {R2_WHITE, row_white},
+};
+
+}  // namespace
+
+RopRow rop_row(int rop2) {
+    for (const RopEntry& e : kRops)
+        if (e.rop2 == rop2) return e.row;
+    return row_copy;
+}
+
+bool dc_visible_area(const DcObj& dc, pixman_region32_t* out) {
+    Surface s = dc_surface(dc);
+    if (!s.pixels || s.width <= 0 || s.height <= 0) return false;
+    pixman_region32_init_rect(out, 0, 0, unsigned(s.width), unsigned(s.height));
+    if (dc.has_clip) pixman_region32_intersect(out, out, const_cast<pixman_region32_t*>(&dc.clip));
+    if (!pixman_region32_not_empty(out)) {
+        pixman_region32_fini(out);
+        return false;
+    }
+    return true;
+}
+
+void paint_region(DcObj& dc, pixman_region32_t* shape, int rop2, uint32_t pixel) {
+    pixman_region32_t visible;
+    if (!dc_visible_area(dc, &visible)) {
+        pixman_region32_clear(shape);
+        return;
+    }
+    pixman_region32_intersect(shape, shape, &visible);
+    pixman_region32_fini(&visible);
+    int n = 0;
+    const pixman_box32_t* boxes = pixman_region32_rectangles(shape, &n);
+    if (n == 0) return;
+    Surface s = dc_surface(dc);
+    RopRow row = rop_row(rop2);
+    for (int i = 0; i < n; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        for (int y = b.y1; y < b.y2; ++y)
+            row(s.pixels + size_t(y) * size_t(s.stride) + b.x1, b.x2 - b.x1, pixel);
+    }
+    const pixman_box32_t* e = pixman_region32_extents(shape);
+    dc_touch(dc, RECT{e->x1, e->y1, e->x2, e->y2});
+}
+
+void paint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
+    if (spans.boxes.empty()) return;
+    pixman_region32_t shape;
+    pixman_region32_init_rects(&shape, spans.boxes.data(), int(spans.boxes.size()));
+    paint_region(dc, &shape, rop2, pixel);
+    pixman_region32_fini(&shape);
+}
+
+}  // namespace w32x
