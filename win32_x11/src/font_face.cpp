@@ -1,0 +1,325 @@
+// Choosing a face through fontconfig, sizing it like GDI, and rendering and
+// caching its glyphs with FreeType.
+//
+// The face name and the pitch and family hints go to fontconfig as one
+// pattern, so a name the system lacks ("Consolas", "Tahoma") turns into
+// whatever the system substitutes for it. Sizes follow LOGFONT: a negative
+// height is the em size in pixels, a positive one the cell height
+// (ascent + descent), measured with the OS/2 table's Windows ascent and
+// descent as GDI does. Bold and italic the face lacks are synthesised by
+// emboldening and shearing the outline. Glyphs are hinted lightly and drawn
+// with grayscale coverage (NONANTIALIASED_QUALITY: black and white).
+// Limits: no kerning, no fallback to other faces for missing characters
+// (they draw as the face's missing-glyph box), no escapement.
+#include "font_face.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace w32x {
+
+struct FontFace {
+    FT_Face ft = nullptr;
+    double em = 0;       // pixels
+    double x_scale = 0;  // pixels per font unit, horizontally
+    double y_scale = 0;
+    bool synth_bold = false;
+    bool synth_italic = false;
+    FT_Pos bold_strength = 0;  // 26.6
+    FT_Int32 load_flags = 0;
+    FT_Render_Mode render_mode = FT_RENDER_MODE_NORMAL;
+};
+
+namespace {
+
+std::mutex g_mu;
+FT_Library g_ft = nullptr;  // guarded by g_mu, as every face made from it
+bool g_fc_ready = false;
+
+// The cell height of the font a DC starts with, like Windows' System font.
+constexpr int kDefaultCellHeight = 16;
+// Height 0 asks for "a reasonable default".
+constexpr int kHeightZeroEm = 12;
+// Synthetic italic shears by about 12 degrees, like a typical oblique.
+constexpr double kItalicShear = 0.21;
+
+bool init_libraries() {
+    if (!g_ft && FT_Init_FreeType(&g_ft) != 0) g_ft = nullptr;
+    if (!g_fc_ready) g_fc_ready = FcInit() == FcTrue;
+    return g_ft && g_fc_ready;
+}
+
+std::string utf8_of(const WCHAR* w, size_t max) {
+    std::string out;
+    for (size_t i = 0; i < max && w[i]; ++i) {
+        char buf[8];
+        WCHAR one[1] = {w[i]};
+        int n = WideCharToMultiByte(CP_UTF8, 0, one, 1, buf, sizeof buf, nullptr, nullptr);
+        out.append(buf, static_cast<size_t>(n > 0 ? n : 0));
+    }
+    return out;
+}
+
+// fontconfig's generic family for LOGFONT's pitch and family bits.
+const char* generic_family(BYTE pitch_and_family) {
+    if ((pitch_and_family & 0x03) == FIXED_PITCH) return "monospace";
+    switch (pitch_and_family & 0xF0) {
+        case FF_MODERN:
+            return "monospace";
+        case FF_ROMAN:
+            return "serif";
+        case FF_SCRIPT:
+            return "cursive";
+        case FF_DECORATIVE:
+            return "fantasy";
+        default:
+            return "sans-serif";
+    }
+}
+
+int requested_weight(const LOGFONTW& lf) {
+    return lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
+}
+
+struct Match {
+    std::string file;
+    int index = 0;
+    int weight = FC_WEIGHT_REGULAR;
+    int slant = FC_SLANT_ROMAN;
+};
+
+bool match_face(const LOGFONTW& lf, Match& out) {
+    FcPattern* pat = FcPatternCreate();
+    if (!pat) return false;
+    std::string name = utf8_of(lf.lfFaceName, LF_FACESIZE);
+    if (!name.empty())
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddString(pat, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(generic_family(lf.lfPitchAndFamily)));
+    if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH) FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
+    int weight = std::clamp(requested_weight(lf), 1, 1000);
+    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* m = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    if (!m) return false;
+    FcChar8* file = nullptr;
+    bool ok = FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file;
+    if (ok) {
+        out.file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(m, FC_INDEX, 0, &out.index);
+        FcPatternGetInteger(m, FC_WEIGHT, 0, &out.weight);
+        FcPatternGetInteger(m, FC_SLANT, 0, &out.slant);
+    }
+    FcPatternDestroy(m);
+    return ok;
+}
+
+// The Windows ascent and descent in font units: OS/2 usWin*, else hhea.
+void win_extent(FT_Face ft, const TT_OS2* os2, double& ascent, double& descent) {
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        ascent = os2->usWinAscent;
+        descent = os2->usWinDescent;
+    } else {
+        ascent = ft->ascender;
+        descent = -ft->descender;
+    }
+    if (ascent + descent <= 0) ascent = ft->units_per_EM, descent = 0;
+}
+
+// Sizes the face and fills the metrics GetTextMetricsW reports.
+void size_face(FontImpl& f) {
+    FontFace& face = *f.face;
+    FT_Face ft = face.ft;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    double upem = ft->units_per_EM > 0 ? ft->units_per_EM : 2048;
+    double win_asc = 0, win_desc = 0;
+    win_extent(ft, os2, win_asc, win_desc);
+    FontMetrics& m = f.metrics;
+    LONG h = f.request.lfHeight;
+    if (h > 0) {
+        face.em = h * upem / (win_asc + win_desc);
+        m.ascent = static_cast<int>(std::lround(h * win_asc / (win_asc + win_desc)));
+        m.descent = h - m.ascent;
+    } else {
+        face.em = h < 0 ? -static_cast<double>(h) : kHeightZeroEm;
+        face.em = std::min(face.em, 2000.0);  // no real text is larger
+        m.ascent = static_cast<int>(std::lround(win_asc * face.em / upem));
+        m.descent = static_cast<int>(std::lround(win_desc * face.em / upem));
+    }
+    face.y_scale = face.em / upem;
+    // One pixel of emboldening per 24 pixels of em, at least one.
+    face.bold_strength = std::max<FT_Pos>(64, static_cast<FT_Pos>(face.em / 24.0) * 64);
+    double natural_ave =
+        os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * face.y_scale : face.em / 2;
+    double x_em = face.em;
+    if (f.request.lfWidth > 0) x_em = face.em * f.request.lfWidth / natural_ave;
+    x_em = std::min(x_em, 2000.0);
+    face.x_scale = x_em / upem;
+    FT_Set_Char_Size(ft, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
+                     static_cast<FT_F26Dot6>(std::lround(face.em * 64)), 72, 72);
+
+    int em_px = static_cast<int>(std::lround(face.em));
+    m.internal_leading = std::max(0, m.ascent + m.descent - em_px);
+    double line_gap = ft->height - (ft->ascender - ft->descender);
+    m.external_leading = std::max(
+        0,
+        static_cast<int>(std::lround(
+            (line_gap - ((win_asc + win_desc) - (ft->ascender - ft->descender))) * face.y_scale)));
+    int extra = face.synth_bold ? static_cast<int>(face.bold_strength >> 6) : 0;
+    m.ave_width = static_cast<int>(std::lround(natural_ave * face.x_scale / face.y_scale)) + extra;
+    m.max_width = static_cast<int>(std::lround(ft->max_advance_width * face.x_scale)) + extra;
+    m.underline_size =
+        std::max(1, static_cast<int>(std::lround(ft->underline_thickness * face.y_scale)));
+    m.underline_pos =
+        std::max(1, static_cast<int>(std::lround(-ft->underline_position * face.y_scale)));
+    double strike = os2 && os2->yStrikeoutPosition > 0 ? os2->yStrikeoutPosition : upem * 0.26;
+    m.strikeout_pos = static_cast<int>(std::lround(strike * face.y_scale));
+    m.strikeout_size = m.underline_size;
+}
+
+void fill_char_range(FontImpl& f) {
+    FT_Face ft = f.face->ft;
+    FT_UInt index = 0;
+    FT_ULong first = FT_Get_First_Char(ft, &index), last = first;
+    for (FT_ULong c = first; index != 0 && c <= 0xFFFF; c = FT_Get_Next_Char(ft, c, &index))
+        last = c;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    FontMetrics& m = f.metrics;
+    m.first_char = static_cast<WCHAR>(first);
+    m.last_char = static_cast<WCHAR>(last);
+    if (os2 && os2->version >= 2 && os2->version != 0xFFFF) {
+        m.default_char = static_cast<WCHAR>(os2->usDefaultChar);
+        m.break_char = static_cast<WCHAR>(os2->usBreakChar ? os2->usBreakChar : 0x20);
+    }
+}
+
+void set_rendering(FontImpl& f, const Match& match) {
+    FontFace& face = *f.face;
+    // Windows emboldens a face lighter than semibold when bold is asked for.
+    face.synth_bold =
+        requested_weight(f.request) >= FW_SEMIBOLD && match.weight < FC_WEIGHT_DEMIBOLD;
+    face.synth_italic = f.request.lfItalic && match.slant == FC_SLANT_ROMAN;
+    bool mono = f.request.lfQuality == NONANTIALIASED_QUALITY;
+    face.load_flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
+    face.render_mode = mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+}
+
+// Copies FreeType's bitmap into 8-bit coverage rows.
+void copy_bitmap(const FT_Bitmap& bm, Glyph& g) {
+    g.width = static_cast<int>(bm.width);
+    g.rows = static_cast<int>(bm.rows);
+    g.coverage.assign(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows), 0);
+    for (int y = 0; y < g.rows; ++y) {
+        const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+        uint8_t* dst = g.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g.width);
+        for (int x = 0; x < g.width; ++x) {
+            if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+                dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+            } else {
+                dst[x] = src[x];
+            }
+        }
+    }
+}
+
+void render_glyph(FontFace& face, uint32_t cp, Glyph& g) {
+    g.ready = true;
+    FT_Face ft = face.ft;
+    if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, cp), face.load_flags) != 0) return;
+    FT_GlyphSlot slot = ft->glyph;
+    FT_Pos advance = slot->advance.x;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        if (face.synth_bold) {
+            FT_Outline_EmboldenXY(&slot->outline, face.bold_strength, 0);
+            advance += face.bold_strength;
+        }
+        if (face.synth_italic) {
+            FT_Matrix shear{0x10000, static_cast<FT_Fixed>(kItalicShear * 0x10000), 0, 0x10000};
+            FT_Outline_Transform(&slot->outline, &shear);
+        }
+    }
+    g.advance = static_cast<int>((advance + 32) >> 6);
+    if (FT_Render_Glyph(slot, face.render_mode) != 0) return;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    copy_bitmap(slot->bitmap, g);
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> text_lock() {
+    return std::unique_lock<std::mutex>(g_mu);
+}
+
+FontImpl* font_open(const LOGFONTW& lf) {
+    if (!init_libraries()) return nullptr;
+    Match match;
+    if (!match_face(lf, match)) return nullptr;
+    FT_Face ft = nullptr;
+    if (FT_New_Face(g_ft, match.file.c_str(), match.index, &ft) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(ft)) {
+        FT_Done_Face(ft);
+        return nullptr;
+    }
+    FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+    auto* f = new FontImpl;
+    f->request = lf;
+    f->face = new FontFace;
+    f->face->ft = ft;
+    f->fixed_pitch = FT_IS_FIXED_WIDTH(ft);
+    set_rendering(*f, match);
+    size_face(*f);
+    fill_char_range(*f);
+    return f;
+}
+
+void font_close(FontImpl* f) {
+    if (!f) return;
+    FT_Done_Face(f->face->ft);
+    delete f->face;
+    delete f;
+}
+
+FontImpl* default_font() {
+    static FontImpl* font = [] {
+        LOGFONTW lf{};
+        lf.lfHeight = kDefaultCellHeight;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+        return font_open(lf);
+    }();
+    return font;
+}
+
+const Glyph& font_glyph(FontImpl& f, uint32_t cp) {
+    Glyph& g = cp < 256 ? f.latin[cp] : f.others[cp];
+    if (!g.ready) render_glyph(*f.face, cp, g);
+    return g;
+}
+
+int font_text_width(FontImpl& f, const WCHAR* s, int n) {
+    int width = 0;
+    for (int i = 0; i < n; ++i) width += font_glyph(f, static_cast<uint32_t>(s[i])).advance;
+    return width;
+}
+
+}  // namespace w32x
+
+// fontconfig's configuration parser leaks a few hundred bytes per process
+// (seen with the stock Debian configuration too); LeakSanitizer reads this
+// hook in sanitized builds and would otherwise fail every program with text.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}

@@ -1,0 +1,81 @@
+// Fonts as the text module keeps them: a FreeType face chosen through
+// fontconfig, its Windows-style metrics, and the cache of rendered glyphs.
+//
+// Every function here except text_lock expects the text lock to be held:
+// FreeType faces and the caches are not safe to share between threads.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace w32x {
+
+// One rendered glyph: 8-bit coverage, `width` bytes per row, placed with its
+// top-left corner at (pen x + left, baseline - top).
+struct Glyph {
+    bool ready = false;
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int rows = 0;
+    int advance = 0;  // whole pixels, as GDI advances the pen
+    std::vector<uint8_t> coverage;
+};
+
+struct FontMetrics {
+    int ascent = 0;
+    int descent = 0;
+    int internal_leading = 0;
+    int external_leading = 0;
+    int ave_width = 0;
+    int max_width = 0;
+    // Rows of the underline and the strike-out line: the first row lies
+    // underline_pos below / strikeout_pos above the baseline row.
+    int underline_pos = 1;
+    int underline_size = 1;
+    int strikeout_pos = 0;
+    int strikeout_size = 1;
+    WCHAR first_char = 0;
+    WCHAR last_char = 0;
+    WCHAR default_char = 0;
+    WCHAR break_char = 0x20;
+};
+
+struct FontFace;  // FreeType state, private to font_face.cpp
+
+struct FontImpl {
+    LOGFONTW request{};
+    FontFace* face = nullptr;
+    FontMetrics metrics;
+    bool fixed_pitch = false;
+    Glyph latin[256];  // code points below 256, the common case
+    std::unordered_map<uint32_t, Glyph> others;
+};
+
+// ---- Lock ----
+
+std::unique_lock<std::mutex> text_lock();
+
+// ---- Fonts ----
+
+// Null when no face can be had at all (no fonts, unreadable file).
+FontImpl* font_open(const LOGFONTW&);
+void font_close(FontImpl*);
+// The font a DC without a selected font draws with; made on first use.
+FontImpl* default_font();
+struct DcObj;
+// The DC's selected font, else default_font(); null only without any font.
+FontImpl* dc_font(const DcObj&);
+
+// ---- Glyphs and measuring ----
+
+// The cached glyph of `cp`, rendered on first use; never null.
+const Glyph& font_glyph(FontImpl&, uint32_t cp);
+// The sum of the advances, as GetTextExtentPoint32W reports it.
+int font_text_width(FontImpl&, const WCHAR*, int);
+
+}  // namespace w32x

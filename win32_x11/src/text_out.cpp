@@ -1,0 +1,183 @@
+// TextOutW: places a line of text by the DC's alignment, fills its cell in
+// the background colour when the background mode is OPAQUE, and blends the
+// cached glyph coverage in the text colour, all cut by the clip region.
+//
+// Pixels are 0x00RRGGBB, COLORREF is 0x00BBGGRR. Blending is linear in the
+// stored values (no gamma), as GDI's grayscale anti-aliasing does. With warm
+// glyph caches nothing is allocated.
+#include <algorithm>
+
+#include "font_face.h"
+#include "gdi_objects.h"
+#include "kernel_handles.h"
+
+namespace w32x {
+namespace {
+
+struct Box {
+    int x0, y0, x1, y1;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Box intersect(const Box& a, const Box& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+uint32_t pixel_of(COLORREF c) {
+    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+// Where the line goes: its left edge and its baseline row.
+struct Placement {
+    int x0;
+    int baseline;
+};
+
+Placement place(const DcObj& dc, const FontMetrics& m, int x, int y, int width) {
+    UINT align = dc.text_align;
+    if (align & TA_UPDATECP) x = dc.pos.x, y = dc.pos.y;
+    Placement p{x, y + m.ascent};
+    if ((align & TA_CENTER) == TA_CENTER)
+        p.x0 = x - width / 2;
+    else if (align & TA_RIGHT)
+        p.x0 = x - width;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        p.baseline = y;
+    else if (align & TA_BOTTOM)
+        p.baseline = y - m.descent;
+    return p;
+}
+
+void fill(const Surface& s, const Box& b, uint32_t px) {
+    for (int y = b.y0; y < b.y1; ++y) {
+        uint32_t* row = s.pixels + static_cast<ptrdiff_t>(y) * s.stride;
+        std::fill(row + b.x0, row + b.x1, px);
+    }
+}
+
+inline uint32_t blend(uint32_t dst, uint32_t src, uint32_t a) {
+    uint32_t inv = 255 - a;
+    uint32_t r = (((src >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * inv + 127) / 255;
+    uint32_t g = (((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * inv + 127) / 255;
+    uint32_t b = ((src & 0xFF) * a + (dst & 0xFF) * inv + 127) / 255;
+    return (r << 16) | (g << 8) | b;
+}
+
+// Blends the part of glyph `g` (top-left at gx, gy) that lies inside `clip`.
+void draw_glyph(const Surface& s, const Glyph& g, int gx, int gy, const Box& clip, uint32_t px) {
+    Box b = intersect({gx, gy, gx + g.width, gy + g.rows}, clip);
+    if (b.empty()) return;
+    for (int y = b.y0; y < b.y1; ++y) {
+        const uint8_t* cov = g.coverage.data() + static_cast<ptrdiff_t>(y - gy) * g.width - gx;
+        uint32_t* row = s.pixels + static_cast<ptrdiff_t>(y) * s.stride;
+        for (int x = b.x0; x < b.x1; ++x) {
+            uint32_t a = cov[x];
+            if (a == 255)
+                row[x] = px;
+            else if (a != 0)
+                row[x] = blend(row[x], px, a);
+        }
+    }
+}
+
+struct Line {
+    const WCHAR* text;
+    int count;
+    int width;
+    Placement at;
+    Box cell;
+};
+
+// Everything the line draws inside one rectangle of the clip.
+void draw_in(const Surface& s, const DcObj& dc, FontImpl& f, const Line& line, const Box& clip) {
+    const FontMetrics& m = f.metrics;
+    if (dc.bk_mode == OPAQUE) {
+        Box b = intersect(line.cell, clip);
+        if (!b.empty()) fill(s, b, pixel_of(dc.bk_color));
+    }
+    uint32_t px = pixel_of(dc.text_color);
+    int pen = line.at.x0;
+    for (int i = 0; i < line.count; ++i) {
+        const Glyph& g = font_glyph(f, static_cast<uint32_t>(line.text[i]));
+        draw_glyph(s, g, pen + g.left, line.at.baseline - g.top, clip, px);
+        pen += g.advance;
+    }
+    int x1 = line.at.x0 + line.width;
+    if (f.request.lfUnderline) {
+        int top = line.at.baseline + m.underline_pos;
+        Box b = intersect({line.at.x0, top, x1, top + m.underline_size}, clip);
+        if (!b.empty()) fill(s, b, px);
+    }
+    if (f.request.lfStrikeOut) {
+        int top = line.at.baseline - m.strikeout_pos;
+        Box b = intersect({line.at.x0, top, x1, top + m.strikeout_size}, clip);
+        if (!b.empty()) fill(s, b, px);
+    }
+}
+
+// The area the line may change: its cell and every glyph's ink.
+Box line_bounds(FontImpl& f, const Line& line) {
+    Box b = line.cell;
+    int pen = line.at.x0;
+    for (int i = 0; i < line.count; ++i) {
+        const Glyph& g = font_glyph(f, static_cast<uint32_t>(line.text[i]));
+        int gx = pen + g.left, gy = line.at.baseline - g.top;
+        if (g.width > 0 && g.rows > 0) {
+            b = {std::min(b.x0, gx), std::min(b.y0, gy), std::max(b.x1, gx + g.width),
+                 std::max(b.y1, gy + g.rows)};
+        }
+        pen += g.advance;
+    }
+    return b;
+}
+
+void draw_line(DcObj& dc, FontImpl& f, const Line& line) {
+    Surface s = dc_surface(dc);
+    if (!s.pixels) return;
+    Box bounds = intersect(line_bounds(f, line), {0, 0, s.width, s.height});
+    if (bounds.empty()) return;
+    if (!dc.has_clip) {
+        draw_in(s, dc, f, line, bounds);
+    } else {
+        int n = 0;
+        const pixman_box32_t* rects = pixman_region32_rectangles(&dc.clip, &n);
+        for (int i = 0; i < n; ++i) {
+            Box c = intersect({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, bounds);
+            if (!c.empty()) draw_in(s, dc, f, line, c);
+        }
+    }
+    dc_touch(dc, RECT{bounds.x0, bounds.y0, bounds.x1, bounds.y1});
+}
+
+}  // namespace
+}  // namespace w32x
+
+using namespace w32x;
+
+extern "C" {
+
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
+    auto* dc = static_cast<DcObj*>(as_object(hdc, ObjKind::dc));
+    if (!dc) return fail_with(ERROR_INVALID_HANDLE, FALSE);
+    if (count < 0 || (!text && count > 0)) return fail_with(ERROR_INVALID_PARAMETER, FALSE);
+    auto lock = text_lock();
+    FontImpl* f = dc_font(*dc);
+    if (!f) return fail_with(ERROR_FILE_NOT_FOUND, FALSE);
+    const FontMetrics& m = f->metrics;
+    Line line{text, count, font_text_width(*f, text, count), {}, {}};
+    line.at = place(*dc, m, x, y, line.width);
+    line.cell = {line.at.x0, line.at.baseline - m.ascent, line.at.x0 + line.width,
+                 line.at.baseline + m.descent};
+    draw_line(*dc, *f, line);
+    // TA_UPDATECP moves the current position past the text (not for TA_CENTER).
+    if (dc->text_align & TA_UPDATECP) {
+        UINT h = dc->text_align & TA_CENTER;
+        if (h == TA_LEFT)
+            dc->pos.x += line.width;
+        else if (h == TA_RIGHT)
+            dc->pos.x -= line.width;
+    }
+    return TRUE;
+}
+
+}  // extern "C"
