@@ -24,10 +24,15 @@ struct MaskKey {
     uint16_t x_mask;
     UINT vk;
 };
+// A key is down when any of its masks is set. AltGr (X's level 3 shift,
+// Mod5) is Ctrl+Alt to Windows, which is how ToUnicodeEx tells it apart.
 constexpr MaskKey kHeldFromState[] = {
-    {XCB_MOD_MASK_SHIFT, VK_SHIFT},  {XCB_MOD_MASK_CONTROL, VK_CONTROL},
-    {XCB_MOD_MASK_1, VK_MENU},       {XCB_BUTTON_MASK_1, VK_LBUTTON},
-    {XCB_BUTTON_MASK_2, VK_MBUTTON}, {XCB_BUTTON_MASK_3, VK_RBUTTON},
+    {XCB_MOD_MASK_SHIFT, VK_SHIFT},
+    {XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_5, VK_CONTROL},
+    {XCB_MOD_MASK_1 | XCB_MOD_MASK_5, VK_MENU},
+    {XCB_BUTTON_MASK_1, VK_LBUTTON},
+    {XCB_BUTTON_MASK_2, VK_MBUTTON},
+    {XCB_BUTTON_MASK_3, VK_RBUTTON},
 };
 constexpr MaskKey kToggledFromState[] = {
     {XCB_MOD_MASK_LOCK, VK_CAPITAL},

@@ -1,6 +1,6 @@
 // Keyboard layout support over xkbcommon-x11: the keymap of the server's core
 // keyboard, reloaded when the layout changes (setxkbmap makes the server send
-// MappingNotify), virtual keys and ToUnicodeEx.
+// XKB NewKeyboardNotify or MapNotify), virtual keys and ToUnicodeEx.
 //
 // Virtual keys follow the layout as on Windows: they come from the key's
 // keysym at shift level 1 of the active group, so the key labelled Y on a
@@ -10,6 +10,8 @@
 // Limits: dead keys report -1 from ToUnicodeEx but do not compose.
 #include "keyboard_xkb.h"
 
+#include <sys/uio.h>
+#include <xcb/xcbext.h>
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -17,6 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+// libxcb-xkb's extension record. Its header is not valid C++ (a member
+// named `explicit`), so the one request we need is written out below.
+extern "C" xcb_extension_t xcb_xkb_id;
 
 namespace w32x {
 namespace {
@@ -124,6 +130,25 @@ xkb_context* g_ctx = nullptr;
 xkb_keymap* g_keymap = nullptr;
 int32_t g_device = -1;
 std::atomic<uint16_t> g_group{0};
+std::atomic<uint8_t> g_event_base{0};
+
+// XkbSelectEvents (XKB protocol, request 1) for NewKeyboardNotify and
+// MapNotify on the core keyboard: an XKB client gets no core MappingNotify,
+// so this is how a new layout (setxkbmap) is learnt.
+void select_layout_events(xcb_connection_t* c) {
+    struct {
+        uint8_t major, minor;
+        uint16_t length;
+        uint16_t device_spec, affect_which, clear, select_all, affect_map, map;
+    } req = {0, 1, 4, 0x0100, 0x0003, 0, 0x0003, 0x00ff, 0x00ff};
+    static_assert(sizeof req == 16);
+    iovec parts[3];
+    parts[2].iov_base = &req;
+    parts[2].iov_len = sizeof req;
+    xcb_protocol_request_t proto = {1, &xcb_xkb_id, 1, 1};
+    xcb_send_request(c, 0, parts + 2, &proto);
+    xcb_flush(c);
+}
 
 const SymToVk* find_sym(xkb_keysym_t sym) {
     for (const SymToVk& e : kSymToVk) {
@@ -182,11 +207,17 @@ void keyboard_connect(xcb_connection_t* c) {
     g_device = xkb_x11_get_core_keyboard_device_id(c);
     if (!g_ctx || g_device < 0) return;
     load_keymap_locked();
+    g_event_base.store(base_event);
+    select_layout_events(c);
 }
 
 void keyboard_reload() {
     std::lock_guard<std::mutex> lock(g_mu);
     if (g_ctx && g_conn) load_keymap_locked();
+}
+
+uint8_t keyboard_event_base() {
+    return g_event_base.load();
 }
 
 void keyboard_note_group(uint16_t xstate) {

@@ -17,6 +17,8 @@ struct KeyInfo {
 
 void keyboard_connect(xcb_connection_t*);
 void keyboard_reload();
+// The XKB event code on the connection; 0 without XKB.
+uint8_t keyboard_event_base();
 KeyInfo keyboard_translate(uint8_t keycode, uint16_t xstate);
 // Remembers the layout group of the latest key event for ToUnicodeEx.
 void keyboard_note_group(uint16_t xstate);

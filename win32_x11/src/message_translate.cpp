@@ -72,11 +72,12 @@ void translate_key(ThreadQueue& q, WindowObj* w, const xcb_key_press_event_t& e,
     bool alt = (e.state & XCB_MOD_MASK_1) != 0 || (press && k.vk == VK_MENU);
     bool ctrl = (e.state & XCB_MOD_MASK_CONTROL) != 0;
     // Alt+key is a system key; Ctrl+Alt is AltGr on Windows and is not.
-    bool sys = (alt && !ctrl) || k.vk == VK_MENU || (k.vk == VK_F10 && !ctrl);
+    bool altgr = (e.state & XCB_MOD_MASK_5) != 0;  // Ctrl+Alt to Windows
+    bool sys = (alt && !ctrl && !altgr) || (k.vk == VK_MENU && !altgr) || (k.vk == VK_F10 && !ctrl);
     bool was_down = input_key_down(k.vk);
     LPARAM lp = 1 | (static_cast<LPARAM>(e.detail) << 16);
     if (k.extended) lp |= 1 << 24;
-    if (alt && !ctrl) lp |= 1 << 29;
+    if (alt && !ctrl && !altgr) lp |= 1 << 29;
     if (!press || was_down) lp |= 1 << 30;
     if (!press) lp |= static_cast<LPARAM>(1u) << 31;
     UINT message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
@@ -204,6 +205,12 @@ xcb_window_t event_window(const xcb_generic_event_t& ev) {
 void route_one(const xcb_generic_event_t& ev) {
     uint8_t type = ev.response_type & 0x7f;
     if (type == 0) return;  // errors: requests on windows that are gone
+    // XKB NewKeyboardNotify (0) or MapNotify (1): a new layout.
+    uint8_t xkb = keyboard_event_base();
+    if (xkb && type == xkb && ev.pad0 <= 1) {
+        keyboard_reload();
+        return;
+    }
     if (type == XCB_MAPPING_NOTIFY) {
         keyboard_reload();
         return;

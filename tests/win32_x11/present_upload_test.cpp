@@ -1,0 +1,44 @@
+// Drawing into a window DC reaches the X server once the owning thread looks
+// at its queue, through MIT-SHM and through plain PutImage.
+#include "present_check.h"
+
+using namespace wtest;
+
+namespace {
+
+class PresentTest : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    }
+};
+
+TEST_P(PresentTest, ServerCopyEqualsTheLatestDrawing) {
+    Peer peer;
+    check_presentation(peer, GetParam(), 320, 200);
+}
+
+TEST_P(PresentTest, ExposureIsRepaintedFromTheBuffer) {
+    Peer peer;
+    w32x::x11_set_shm_allowed(GetParam());
+    register_class(L"PresentTest", 0);
+    HWND hwnd = open_window(peer, L"PresentTest", 0, 0, 120, 90);
+    ASSERT_NE(hwnd, nullptr);
+    blit_pattern(hwnd, 120, 90, 5);
+    pump();
+    // Hide and show again: X drops the window's contents; the procedure
+    // paints nothing, so only the buffer can bring them back.
+    ShowWindow(hwnd, SW_HIDE);
+    sync_library();
+    ShowWindow(hwnd, SW_SHOW);
+    ASSERT_TRUE(pump_until([&] { return peer.viewable(xid_of(hwnd)) && find(WM_PAINT); }));
+    pump();
+    EXPECT_EQ(server_mismatches(hwnd, 120, 90, 5), 0u);
+    DestroyWindow(hwnd);
+    w32x::x11_set_shm_allowed(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shm, PresentTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "MitShm" : "PutImage"; });
+
+}  // namespace
