@@ -58,6 +58,7 @@ TEST(KeyboardLayoutTest, GermanLayoutMovesYAndZAndGivesItsOwnText) {
         {"Shift and the US Z position", {kKeyShiftL, kKeyZ}, 'Y', L"Y"},
         {"the US semicolon position", {kKeyOdiaeresisDe}, 0, L"\u00f6"},
         {"AltGr+Q", {kKeyAltGr, kKeyQ}, 'Q', L"@"},
+        {"the US 2 position, Shift", {kKeyShiftL, 11}, '2', L"\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +69,15 @@ TEST(KeyboardLayoutTest, GermanLayoutMovesYAndZAndGivesItsOwnText) {
         }
         EXPECT_EQ(de->text, c.text);
     }
+
+    // French: the digit row's letters keep the digits' virtual keys.
+    ASSERT_EQ(testsupport::run_with_display(xvfb.display(), "setxkbmap fr"), 0);
+    ASSERT_TRUE(pump_until(
+        [] { return LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0))) == 0x040C; }));
+    const Seen* fr = type(peer, {11});
+    ASSERT_NE(fr, nullptr);
+    EXPECT_EQ(fr->wp, WPARAM{'2'});
+    EXPECT_EQ(fr->text, L"\u00e9");
     DestroyWindow(hwnd);
 }
 

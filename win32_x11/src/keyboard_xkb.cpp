@@ -105,6 +105,8 @@ struct KeycodeToVk {
     UINT vk;
 };
 constexpr KeycodeToVk kUsPositions[] = {
+    {10, '1'},          {11, '2'},         {12, '3'},      {13, '4'},          {14, '5'},
+    {15, '6'},          {16, '7'},         {17, '8'},      {18, '9'},          {19, '0'},
     {20, VK_OEM_MINUS}, {21, VK_OEM_PLUS}, {34, VK_OEM_4}, {35, VK_OEM_6},     {47, VK_OEM_1},
     {48, VK_OEM_7},     {49, VK_OEM_3},    {51, VK_OEM_5}, {59, VK_OEM_COMMA}, {60, VK_OEM_PERIOD},
     {61, VK_OEM_2},     {94, VK_OEM_102},  {24, 'Q'},      {25, 'W'},          {26, 'E'},
