@@ -55,12 +55,16 @@ void fill(const Surface& s, const Box& b, uint32_t px) {
     }
 }
 
+// dst + (src - dst) * a / 255 per channel, rounded; red and blue share one
+// multiply. (x + 127) / 255 is computed as (t + (t >> 8) + 1) >> 8 with
+// t = x + 127, which is exact for every x up to 255 * 255.
 inline uint32_t blend(uint32_t dst, uint32_t src, uint32_t a) {
     uint32_t inv = 255 - a;
-    uint32_t r = (((src >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * inv + 127) / 255;
-    uint32_t g = (((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * inv + 127) / 255;
-    uint32_t b = ((src & 0xFF) * a + (dst & 0xFF) * inv + 127) / 255;
-    return (r << 16) | (g << 8) | b;
+    uint32_t rb = (src & 0xFF00FFu) * a + (dst & 0xFF00FFu) * inv + 0x7F007Fu;
+    rb = ((rb + ((rb >> 8) & 0xFF00FFu) + 0x010001u) >> 8) & 0xFF00FFu;
+    uint32_t g = ((src >> 8) & 0xFFu) * a + ((dst >> 8) & 0xFFu) * inv + 0x7Fu;
+    g = (g + (g >> 8) + 1) >> 8;
+    return rb | (g << 8);
 }
 
 // Blends the part of glyph `g` (top-left at gx, gy) that lies inside `clip`.
@@ -70,12 +74,14 @@ void draw_glyph(const Surface& s, const Glyph& g, int gx, int gy, const Box& cli
     for (int y = b.y0; y < b.y1; ++y) {
         const uint8_t* cov = g.coverage.data() + static_cast<ptrdiff_t>(y - gy) * g.width - gx;
         uint32_t* row = s.pixels + static_cast<ptrdiff_t>(y) * s.stride;
+        // Most of a glyph's box is empty or solid; those need no blend.
         for (int x = b.x0; x < b.x1; ++x) {
             uint32_t a = cov[x];
-            if (a == 255)
+            if (a == 255) {
                 row[x] = px;
-            else if (a != 0)
+            } else if (a != 0) {
                 row[x] = blend(row[x], px, a);
+            }
         }
     }
 }

@@ -1,0 +1,95 @@
+// TextOutW of a 40-character line once its glyphs are cached, in
+// nanoseconds per glyph, for the two faces the Xlib layer uses and both
+// background modes. "x_memcpy" is the time of one TextOutW over the time of
+// memcpy of the pixels of the line's cell, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kWidth = 960, kHeight = 40;
+const wchar_t kLine[] = L"ctxt 1234567 switches/s, avg 98765 max!!";
+constexpr int kGlyphs = static_cast<int>(sizeof kLine / sizeof kLine[0]) - 1;
+static_assert(kGlyphs == 40);
+
+double memcpy_seconds(size_t bytes) {
+    std::vector<uint8_t> from(bytes, 1), to(bytes);
+    double best = 1e30;
+    for (int batch = 0; batch < 9; ++batch) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < 2000; ++i) {
+            std::memcpy(to.data(), from.data(), bytes);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 2000);
+    }
+    return best;
+}
+
+void text_out(benchmark::State& state, bool fixed, int bk_mode) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = kWidth;
+    bi.bmiHeader.biHeight = -kHeight;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                             fixed ? (FIXED_PITCH | FF_MODERN) : (VARIABLE_PITCH | FF_SWISS),
+                             fixed ? L"Consolas" : L"Tahoma");
+    if (!dc || !bmp || !font) {
+        state.SkipWithError("no DC, bitmap or font");
+        return;
+    }
+    HGDIOBJ old_bmp = SelectObject(dc, bmp);
+    HGDIOBJ old_font = SelectObject(dc, font);
+    SetBkMode(dc, bk_mode);
+    SetTextColor(dc, RGB(20, 30, 40));
+    SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+    SIZE cell{};
+    GetTextExtentPoint32W(dc, kLine, kGlyphs, &cell);
+    TextOutW(dc, 4, 30, kLine, kGlyphs);  // renders and caches the glyphs
+    double baseline = memcpy_seconds(size_t(cell.cx) * size_t(cell.cy) * 4);
+    for (auto _ : state) {
+        TextOutW(dc, 4, 30, kLine, kGlyphs);
+        benchmark::DoNotOptimize(bits);
+        benchmark::ClobberMemory();
+    }
+    state.counters["ns_per_glyph"] =
+        benchmark::Counter(double(state.iterations()) * kGlyphs * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["memcpy_ns"] = baseline * 1e9;
+    state.counters["x_memcpy"] =
+        benchmark::Counter(double(state.iterations()) * baseline,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    SelectObject(dc, old_font);
+    SelectObject(dc, old_bmp);
+    DeleteObject(font);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+}
+
+void BM_TextOutProportionalTransparent(benchmark::State& s) {
+    text_out(s, false, TRANSPARENT);
+}
+void BM_TextOutProportionalOpaque(benchmark::State& s) {
+    text_out(s, false, OPAQUE);
+}
+void BM_TextOutFixedTransparent(benchmark::State& s) {
+    text_out(s, true, TRANSPARENT);
+}
+BENCHMARK(BM_TextOutProportionalTransparent);
+BENCHMARK(BM_TextOutProportionalOpaque);
+BENCHMARK(BM_TextOutFixedTransparent);
+
+}  // namespace
