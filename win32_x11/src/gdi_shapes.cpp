@@ -102,12 +102,19 @@ void curve_lines(const DcObj& dc, const CurveTest& t, const ScanWindow& w, SpanS
 
 void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve kind) {
     normalize(&l, &t, &r, &b);
-    ScanWindow w;
-    if (r <= l || b <= t || !dc_scan_window(dc, &w)) return;
+    ScanWindow vw;
+    if (r <= l || b <= t || !dc_scan_window(dc, &vw)) return;
+    // Work relative to the box's corner (see local_origin), in 64 bits.
+    POINT o = local_origin(l, t, vw);
+    ScanWindow w = window_from(vw, o);
+    int64_t ll = clamp_coord(int64_t(l) - o.x), lt = clamp_coord(int64_t(t) - o.y);
+    int64_t lr = clamp_coord(int64_t(r) - o.x), lb = clamp_coord(int64_t(b) - o.y);
+    s = {LONG(clamp_coord(int64_t(s.x) - o.x)), LONG(clamp_coord(int64_t(s.y) - o.y))};
+    f = {LONG(clamp_coord(int64_t(f.x) - o.x)), LONG(clamp_coord(int64_t(f.y) - o.y))};
     const PenObj& pen = *dc.pen;
     bool null_pen = pen_is_null(pen);
     // A null pen leaves the inside one pixel smaller, as with Rectangle.
-    EllipseF e = null_pen ? ellipse_in_box(l, t, r - 1, b - 1) : ellipse_in_box(l, t, r, b);
+    EllipseF e = null_pen ? ellipse_in_box(ll, lt, lr - 1, lb - 1) : ellipse_in_box(ll, lt, lr, lb);
     // Pulling the outer edge in by a tenth of a pixel keeps lone pixels
     // off the flat ends of small ellipses, closest to what GDI draws.
     constexpr double kEdge = 0.1;
@@ -147,6 +154,7 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
             add_kept(fill, y, ix0, ix1, w, [&](int x, int yy) { return test.inside(x, yy); });
     }
     if (!null_pen) curve_lines(dc, test, w, on, off);
+    fill.shift_from(0, o.x, o.y), on.shift_from(0, o.x, o.y), off.shift_from(0, o.x, o.y);
     paint_shape(dc, fill, on, off);
 }
 
@@ -205,9 +213,12 @@ BOOL WINAPI Polygon(HDC h, const POINT* p, int n) {
     thread_local std::vector<PointF> pts;
     thread_local SpanSet fill, on, off;
     pts.clear(), fill.boxes.clear(), on.boxes.clear(), off.boxes.clear();
+    POINT o = local_origin(p[0].x, p[0].y, w);
     for (int i = 0; i < n; ++i)
-        pts.push_back({double(clamp_coord(p[i].x)), double(clamp_coord(p[i].y))});
-    scan_polygon(pts.data(), n, FillRule::alternate, w, fill);
+        pts.push_back({double(clamp_coord(int64_t(p[i].x) - o.x)),
+                       double(clamp_coord(int64_t(p[i].y) - o.y))});
+    scan_polygon(pts.data(), n, FillRule::alternate, window_from(w, o), fill);
+    fill.shift_from(0, o.x, o.y);
     pen_path_spans(*dc->pen, p, n, true, w, on, off);
     paint_shape(*dc, fill, on, off);
     return TRUE;

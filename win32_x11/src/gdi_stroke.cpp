@@ -191,13 +191,20 @@ void stroke_dashed(Stroker& s, const PointF* p, int n, bool closed, const int* r
 void stroke_path(const PointF* p, int n, bool closed, const PenObj& pen, const ScanWindow& w,
                  SpanSet& out) {
     if (n < 1) return;
-    Stroker s{pen, w, out, pen.width / 2.0};
+    POINT o = local_origin(int64_t(std::floor(p[0].x)), int64_t(std::floor(p[0].y)), w);
+    thread_local std::vector<PointF> local;
+    local.clear();
+    for (int i = 0; i < n; ++i) local.push_back({p[i].x - o.x, p[i].y - o.y});
+    ScanWindow lw = window_from(w, o);
+    size_t first = out.boxes.size();
+    Stroker s{pen, lw, out, pen.width / 2.0};
     int count = 0;
     const int* runs = pen_dashes(pen, &count);
     if (runs)
-        stroke_dashed(s, p, n, closed, runs, count);
+        stroke_dashed(s, local.data(), n, closed, runs, count);
     else
-        s.path(p, n, closed);
+        s.path(local.data(), n, closed);
+    out.shift_from(first, o.x, o.y);
 }
 
 }  // namespace w32x

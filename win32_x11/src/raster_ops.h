@@ -35,6 +35,11 @@ struct SpanSet {
     void add_box(int x0, int y0, int x1, int y1) {
         if (x0 < x1 && y0 < y1) boxes.push_back({x0, y0, x1, y1});
     }
+    // Moves the boxes from index `from` on by (dx, dy).
+    void shift_from(size_t from, int dx, int dy) {
+        for (size_t i = from; i < boxes.size(); ++i)
+            boxes[i] = {boxes[i].x1 + dx, boxes[i].y1 + dy, boxes[i].x2 + dx, boxes[i].y2 + dy};
+    }
 };
 
 // ---- Regions ----

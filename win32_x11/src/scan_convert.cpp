@@ -31,6 +31,17 @@ ScanWindow scan_window(const pixman_region32_t& visible) {
     return {e->x1, e->y1, e->x2, e->y2};
 }
 
+POINT local_origin(int64_t ax, int64_t ay, const ScanWindow& w) {
+    constexpr int64_t kNear = int64_t(1) << 24;
+    if (ax > w.x0 - kNear && ax < w.x1 + kNear && ay > w.y0 - kNear && ay < w.y1 + kNear)
+        return {LONG(ax), LONG(ay)};
+    return {w.x0, w.y0};
+}
+
+ScanWindow window_from(const ScanWindow& w, POINT o) {
+    return {w.x0 - o.x, w.y0 - o.y, w.x1 - o.x, w.y1 - o.y};
+}
+
 void scan_polygon(const PointF* p, int n, FillRule rule, const ScanWindow& w, SpanSet& out) {
     if (n < 3) return;
     double ymin = p[0].y, ymax = p[0].y;
@@ -61,7 +72,7 @@ void scan_polygon(const PointF* p, int n, FillRule rule, const ScanWindow& w, Sp
     }
 }
 
-EllipseF ellipse_in_box(int l, int t, int r, int b) {
+EllipseF ellipse_in_box(int64_t l, int64_t t, int64_t r, int64_t b) {
     return {(double(l) + r - 1) / 2, (double(t) + b - 1) / 2, (double(r) - l) / 2,
             (double(b) - t) / 2};
 }

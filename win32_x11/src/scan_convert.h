@@ -22,6 +22,14 @@ struct ScanWindow {
 };
 ScanWindow scan_window(const pixman_region32_t& visible);
 
+// Shapes are computed in floating point around a local origin: the shape's
+// own anchor (ax, ay) when it lies near the window, so that moving a shape
+// and its bitmap together by whole pixels gives the same pixels; otherwise
+// the window's corner, so that far-away anchors cannot overflow.
+POINT local_origin(int64_t ax, int64_t ay, const ScanWindow&);
+// The window seen from origin o.
+ScanWindow window_from(const ScanWindow&, POINT o);
+
 enum class FillRule { alternate, winding };
 
 // ---- Polygons ----
@@ -36,7 +44,7 @@ struct EllipseF {
     double cx, cy;
     double rx, ry;  // half the box width and height; samples strictly inside count
 };
-EllipseF ellipse_in_box(int l, int t, int r, int b);
+EllipseF ellipse_in_box(int64_t l, int64_t t, int64_t r, int64_t b);
 
 // The columns [x0, x1) of row y inside `e` shrunk by `inset` on each axis;
 // false when the row misses it.

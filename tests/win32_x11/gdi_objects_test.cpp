@@ -1,0 +1,304 @@
+// GDI objects and device-context state: DIB sections, selecting and
+// deleting objects (including stale and made-up handles), pens that cannot
+// be made, regions and their combinations, the clip region a DC keeps, and
+// the changed area a window DC records for the upload.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "gdi_objects.h"
+
+namespace {
+
+BITMAPINFO dib_info(LONG w, LONG h, WORD bits = 32, DWORD compression = BI_RGB) {
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = bits;
+    bi.bmiHeader.biCompression = compression;
+    return bi;
+}
+
+// A memory DC with a w x h DIB section selected, pixels cleared to white.
+struct Dib {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bmp = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* px = nullptr;
+    int w, h;
+    Dib(int width, int height) : w(width), h(height) {
+        BITMAPINFO bi = dib_info(w, -h);
+        void* bits = nullptr;
+        bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        px = static_cast<uint32_t*>(bits);
+        old = SelectObject(dc, bmp);
+        for (int i = 0; i < w * h; ++i) px[i] = 0xffffff;
+    }
+    ~Dib() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bmp);
+    }
+    uint32_t at(int x, int y) const { return px[y * w + x]; }
+};
+
+TEST(GdiDibSection, RefusesWhatItCannotMake) {
+    struct Case {
+        const char* what;
+        BITMAPINFO info;
+        UINT usage;
+    };
+    BITMAPINFO small_header = dib_info(4, 4);
+    small_header.bmiHeader.biSize = 12;
+    BITMAPINFO two_planes = dib_info(4, 4);
+    two_planes.bmiHeader.biPlanes = 2;
+    const Case cases[] = {
+        {"24 bits", dib_info(4, 4, 24), DIB_RGB_COLORS},
+        {"bitfields", dib_info(4, 4, 32, 3), DIB_RGB_COLORS},
+        {"zero width", dib_info(0, 4), DIB_RGB_COLORS},
+        {"zero height", dib_info(4, 0), DIB_RGB_COLORS},
+        {"negative width", dib_info(-4, 4), DIB_RGB_COLORS},
+        {"huge", dib_info(1 << 20, -(1 << 20)), DIB_RGB_COLORS},
+        {"lowest height", dib_info(4, INT32_MIN), DIB_RGB_COLORS},
+        {"palette colours", dib_info(4, 4), 1},
+        {"short header", small_header, DIB_RGB_COLORS},
+        {"two planes", two_planes, DIB_RGB_COLORS},
+    };
+    for (const Case& c : cases) {
+        void* bits = reinterpret_cast<void*>(1);
+        EXPECT_EQ(CreateDIBSection(nullptr, &c.info, c.usage, &bits, nullptr, 0), nullptr)
+            << c.what;
+        EXPECT_EQ(bits, nullptr) << c.what;
+    }
+    void* bits = nullptr;
+    EXPECT_EQ(CreateDIBSection(nullptr, nullptr, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}
+
+TEST(GdiDibSection, TopDownZeroedMemoryOfRgbWords) {
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    BITMAPINFO bi = dib_info(3, -2);
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    ASSERT_NE(bmp, nullptr);
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(px[i], 0u);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    EXPECT_TRUE(SetPixelV(dc, 2, 1, RGB(0x11, 0x22, 0x33)));
+    EXPECT_EQ(px[1 * 3 + 2], 0x112233u);  // row 1 is the second row in memory
+    EXPECT_EQ(GetPixel(dc, 2, 1), RGB(0x11, 0x22, 0x33));
+    EXPECT_EQ(GetPixel(dc, 3, 1), CLR_INVALID);
+    EXPECT_FALSE(SetPixelV(dc, -1, 0, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    EXPECT_TRUE(DeleteObject(bmp));
+}
+
+TEST(GdiSelect, ReturnsThePreviousObjectOfEachKind) {
+    Dib d(4, 4);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+    HBRUSH brush = CreateSolidBrush(RGB(4, 5, 6));
+    HGDIOBJ old_pen = SelectObject(d.dc, pen);
+    HGDIOBJ old_brush = SelectObject(d.dc, brush);
+    EXPECT_EQ(old_pen, GetStockObject(BLACK_PEN));
+    EXPECT_EQ(old_brush, GetStockObject(WHITE_BRUSH));
+    EXPECT_EQ(SelectObject(d.dc, old_pen), pen);
+    EXPECT_EQ(SelectObject(d.dc, old_brush), brush);
+    // A bitmap lives in one DC at a time.
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, d.bmp), nullptr);
+    // Selecting the stock font answers with the font in use before.
+    HGDIOBJ font = GetStockObject(DEFAULT_GUI_FONT);
+    EXPECT_EQ(SelectObject(other, font), font);
+    DeleteDC(other);
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_TRUE(DeleteObject(brush));
+}
+
+TEST(GdiSelect, DeletingASelectedObjectWaitsForTheDc) {
+    Dib d(8, 1);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0xff));
+    HGDIOBJ old = SelectObject(d.dc, pen);
+    EXPECT_TRUE(DeleteObject(pen));
+    // The DC still draws with it; the handle itself is dead to callers.
+    MoveToEx(d.dc, 0, 0, nullptr);
+    LineTo(d.dc, 3, 0);
+    EXPECT_EQ(d.at(1, 0), 0x0000ffu);
+    EXPECT_FALSE(DeleteObject(pen));
+    EXPECT_EQ(SelectObject(d.dc, old), pen);  // released here
+    EXPECT_EQ(SelectObject(d.dc, pen), nullptr);
+}
+
+TEST(GdiHandles, StaleAndMadeUpHandlesFailQuietly) {
+    HBRUSH brush = CreateSolidBrush(0);
+    ASSERT_TRUE(DeleteObject(brush));
+    int not_an_object = 0;
+    HGDIOBJ junk[] = {brush, &not_an_object, reinterpret_cast<HGDIOBJ>(uintptr_t(16))};
+    Dib d(2, 2);
+    for (HGDIOBJ h : junk) {
+        EXPECT_EQ(SelectObject(d.dc, h), nullptr);
+        EXPECT_FALSE(DeleteObject(h));
+        EXPECT_FALSE(DeleteDC(static_cast<HDC>(h)));
+        EXPECT_EQ(SetROP2(static_cast<HDC>(h), R2_XORPEN), 0);
+        EXPECT_FALSE(LineTo(static_cast<HDC>(h), 1, 1));
+        RECT r = {0, 0, 1, 1};
+        EXPECT_EQ(FillRect(d.dc, &r, static_cast<HBRUSH>(h)), 0);
+        EXPECT_FALSE(BitBlt(d.dc, 0, 0, 1, 1, static_cast<HDC>(h), 0, 0, SRCCOPY));
+    }
+    EXPECT_EQ(d.at(0, 0), 0xffffffu);
+    // Stock objects survive DeleteObject.
+    EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_BRUSH)));
+    RECT r = {0, 0, 1, 1};
+    EXPECT_EQ(FillRect(d.dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 1);
+    EXPECT_EQ(d.at(0, 0), 0u);
+    EXPECT_EQ(GetStockObject(99), nullptr);
+}
+
+TEST(GdiState, SettersAnswerWithThePreviousValue) {
+    Dib d(1, 1);
+    EXPECT_EQ(SetROP2(d.dc, R2_XORPEN), R2_COPYPEN);
+    EXPECT_EQ(SetROP2(d.dc, 0), 0);  // refused, mode kept
+    EXPECT_EQ(SetROP2(d.dc, 17), 0);
+    EXPECT_EQ(GetROP2(d.dc), R2_XORPEN);
+    EXPECT_EQ(SetBkMode(d.dc, TRANSPARENT), OPAQUE);
+    EXPECT_EQ(SetBkMode(d.dc, 7), 0);
+    EXPECT_EQ(SetBkMode(d.dc, OPAQUE), TRANSPARENT);
+    EXPECT_EQ(SetTextColor(d.dc, RGB(1, 2, 3)), RGB(0, 0, 0));
+    EXPECT_EQ(SetTextColor(d.dc, 0), RGB(1, 2, 3));
+    EXPECT_EQ(SetBkColor(d.dc, 0), RGB(255, 255, 255));
+    EXPECT_EQ(SetTextAlign(d.dc, 24), 0u);
+    EXPECT_EQ(SetTextAlign(d.dc, 0), 24u);
+    POINT old = {-1, -1};
+    MoveToEx(d.dc, 5, 6, nullptr);
+    EXPECT_TRUE(MoveToEx(d.dc, 1, 2, &old));
+    EXPECT_EQ(old.x, 5);
+    EXPECT_EQ(old.y, 6);
+    EXPECT_TRUE(GdiFlush());
+}
+
+TEST(GdiPens, ExtCreatePenRefusesWhatItCannotDraw) {
+    LOGBRUSH solid = {BS_SOLID, RGB(1, 2, 3), 0};
+    LOGBRUSH hatched = {2, RGB(1, 2, 3), 0};
+    DWORD user[2] = {2, 2};
+    struct Case {
+        const char* what;
+        DWORD style, width;
+        const LOGBRUSH* brush;
+        DWORD n;
+        const DWORD* user;
+        bool made;
+    };
+    const Case cases[] = {
+        {"geometric round", PS_GEOMETRIC | PS_SOLID, 5, &solid, 0, nullptr, true},
+        {"geometric dashed flat miter", PS_GEOMETRIC | PS_DASH | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3,
+         &solid, 0, nullptr, true},
+        {"cosmetic one pixel", PS_COSMETIC | PS_DOT, 1, &solid, 0, nullptr, true},
+        {"cosmetic wide", PS_COSMETIC | PS_SOLID, 2, &solid, 0, nullptr, false},
+        {"cosmetic with caps", PS_COSMETIC | PS_ENDCAP_FLAT, 1, &solid, 0, nullptr, false},
+        {"no brush", PS_GEOMETRIC, 3, nullptr, 0, nullptr, false},
+        {"hatched brush", PS_GEOMETRIC, 3, &hatched, 0, nullptr, false},
+        {"user style", PS_GEOMETRIC | PS_USERSTYLE, 3, &solid, 2, user, false},
+        {"unknown cap", PS_GEOMETRIC | 0x300, 3, &solid, 0, nullptr, false},
+        {"unknown join", PS_GEOMETRIC | 0x3000, 3, &solid, 0, nullptr, false},
+        {"unknown type", 0x20000, 3, &solid, 0, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        HPEN pen = ExtCreatePen(c.style, c.width, c.brush, c.n, c.user);
+        EXPECT_EQ(pen != nullptr, c.made) << c.what;
+        if (pen) DeleteObject(pen);
+    }
+    EXPECT_EQ(CreatePen(9, 1, 0), nullptr);
+}
+
+TEST(GdiRegions, CombineAnswersWithTheResultType) {
+    struct Case {
+        int mode;
+        int type;
+        RECT box;
+    };
+    // a = (0,0)-(10,10), b = (5,5)-(15,15)
+    const Case cases[] = {
+        {RGN_AND, SIMPLEREGION, {5, 5, 10, 10}},  {RGN_OR, COMPLEXREGION, {0, 0, 15, 15}},
+        {RGN_XOR, COMPLEXREGION, {0, 0, 15, 15}}, {RGN_DIFF, COMPLEXREGION, {0, 0, 10, 10}},
+        {RGN_COPY, SIMPLEREGION, {0, 0, 10, 10}}, {0, ERROR, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        HRGN a = CreateRectRgn(0, 0, 10, 10),
+             b = CreateRectRgn(15, 15, 5, 5);  // corners in any order
+        HRGN out = CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(CombineRgn(out, a, b, c.mode), c.type) << c.mode;
+        RECT box;
+        GetRgnBox(out, &box);
+        EXPECT_EQ(box.left, c.box.left) << c.mode;
+        EXPECT_EQ(box.top, c.box.top) << c.mode;
+        EXPECT_EQ(box.right, c.box.right) << c.mode;
+        EXPECT_EQ(box.bottom, c.box.bottom) << c.mode;
+        DeleteObject(a), DeleteObject(b), DeleteObject(out);
+    }
+    HRGN a = CreateRectRgn(0, 0, 1, 1);
+    HRGN gone = CreateRectRgn(0, 0, 2, 2);
+    DeleteObject(gone);
+    EXPECT_EQ(CombineRgn(a, a, gone, RGN_OR), ERROR);
+    HRGN empty = CreateRectRgn(3, 3, 3, 9);
+    RECT box;
+    EXPECT_EQ(GetRgnBox(empty, &box), NULLREGION);
+    DeleteObject(a), DeleteObject(empty);
+}
+
+TEST(GdiClip, TheDcKeepsItsOwnCopyOfTheRegion) {
+    Dib d(6, 1);
+    HRGN r = CreateRectRgn(2, 0, 4, 1);
+    EXPECT_EQ(SelectClipRgn(d.dc, r), SIMPLEREGION);
+    CombineRgn(r, r, r, RGN_DIFF);  // later changes to the region do not reach the DC
+    DeleteObject(r);
+    RECT all = {0, 0, 6, 1};
+    FillRect(d.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const uint32_t want[6] = {0xffffff, 0xffffff, 0, 0, 0xffffff, 0xffffff};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(d.at(x, 0), want[x]) << x;
+    EXPECT_EQ(SelectClipRgn(d.dc, nullptr), SIMPLEREGION);
+    FillRect(d.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(d.at(x, 0), 0u) << x;
+    // An empty clip region lets nothing through.
+    HRGN none = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(SelectClipRgn(d.dc, none), NULLREGION);
+    FillRect(d.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(d.at(x, 0), 0u) << x;
+    DeleteObject(none);
+}
+
+TEST(GdiWindowDc, DrawingRecordsTheChangedAreaForTheUpload) {
+    std::vector<uint32_t> pixels(20 * 10, 0);
+    w32x::WindowSurface ws;
+    ws.surface = {pixels.data(), 20, 10, 20};
+    HDC dc = w32x::dc_create_for_window(nullptr, &ws);
+    ASSERT_NE(dc, nullptr);
+    RECT r = {2, 3, 5, 4};
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(ws.dirty.left, 2);
+    EXPECT_EQ(ws.dirty.bottom, 4);
+    SetPixelV(dc, 19, 9, 0);
+    EXPECT_EQ(ws.dirty.left, 2);
+    EXPECT_EQ(ws.dirty.top, 3);
+    EXPECT_EQ(ws.dirty.right, 20);
+    EXPECT_EQ(ws.dirty.bottom, 10);
+    // Drawing entirely outside the buffer changes nothing.
+    ws.dirty = {0, 0, 0, 0};
+    MoveToEx(dc, -50, -5, nullptr);
+    LineTo(dc, -1, -5);
+    EXPECT_EQ(ws.dirty.right, 0);
+    // Window DCs do not take bitmaps.
+    Dib d(2, 2);
+    SelectObject(d.dc, d.old);
+    EXPECT_EQ(SelectObject(dc, d.bmp), nullptr);
+    SelectObject(d.dc, d.bmp);
+    w32x::dc_release(dc);
+    EXPECT_FALSE(DeleteDC(dc));
+}
+
+}  // namespace
