@@ -1,5 +1,8 @@
 // Drawing into a window DC reaches the X server once the owning thread looks
 // at its queue, through MIT-SHM and through plain PutImage.
+#include <mutex>
+#include <thread>
+
 #include "present_check.h"
 
 using namespace wtest;
@@ -34,6 +37,30 @@ TEST_P(PresentTest, ExposureIsRepaintedFromTheBuffer) {
     ASSERT_TRUE(pump_until([&] { return peer.viewable(xid_of(hwnd)) && find(WM_PAINT); }));
     pump();
     EXPECT_EQ(server_mismatches(hwnd, 120, 90, 5), 0u);
+    DestroyWindow(hwnd);
+    w32x::x11_set_shm_allowed(true);
+}
+
+TEST_P(PresentTest, DrawingFromAnotherThreadShowsWhileTheOwnerWaits) {
+    Peer peer;
+    w32x::x11_set_shm_allowed(GetParam());
+    register_class(L"PresentTest", 0);
+    HWND hwnd = open_window(peer, L"PresentTest", 0, 0, 100, 70);
+    ASSERT_NE(hwnd, nullptr);
+    pump();
+    // The caller's serialisation (the Xlib layer's display lock); the owner
+    // does not hold it while it waits.
+    std::mutex display_lock;
+    std::thread worker([&] {
+        std::lock_guard<std::mutex> lock(display_lock);
+        blit_pattern(hwnd, 100, 70, 9);
+    });
+    MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, 0);
+    worker.join();
+    {
+        std::lock_guard<std::mutex> lock(display_lock);
+        EXPECT_EQ(server_mismatches(hwnd, 100, 70, 9), 0u) << "without the owner looking";
+    }
     DestroyWindow(hwnd);
     w32x::x11_set_shm_allowed(true);
 }

@@ -38,7 +38,8 @@ bool in_filter(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
 
 // The first window of the thread with something to repaint.
 WindowObj* paint_candidate(ThreadQueue& q, HWND hwnd) {
-    std::vector<WindowObj*> ws = windows_of(&q);
+    thread_local std::vector<WindowObj*> ws;
+    windows_of(&q, ws);
     std::lock_guard<std::mutex> lock(window_mu());
     for (WindowObj* w : ws) {
         if (hwnd && window_handle(w) != hwnd) continue;

@@ -76,7 +76,9 @@ void present_upload(WindowObj& w) {
 }
 
 void present_thread_windows(ThreadQueue& q) {
-    for (WindowObj* w : windows_of(&q)) present_upload(*w);
+    thread_local std::vector<WindowObj*> ws;
+    windows_of(&q, ws);
+    for (WindowObj* w : ws) present_upload(*w);
 }
 
 }  // namespace w32x

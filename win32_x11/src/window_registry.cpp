@@ -53,13 +53,12 @@ void window_retire(WindowObj* w) {
     g_retired.emplace_back(w);
 }
 
-std::vector<WindowObj*> windows_of(const ThreadQueue* q) {
+void windows_of(const ThreadQueue* q, std::vector<WindowObj*>& out) {
+    out.clear();
     std::lock_guard<std::mutex> lock(g_mu);
-    std::vector<WindowObj*> out;
     for (WindowObj* w : g_live) {
         if (w->queue.get() == q) out.push_back(w);
     }
-    return out;
 }
 
 LRESULT window_call(WindowObj* w, UINT msg, WPARAM wp, LPARAM lp) {

@@ -63,7 +63,9 @@ WindowObj* window_by_xid(xcb_window_t);
 void window_register(WindowObj*);
 // Keeps the record's memory: stale handles and DCs stay safe to look at.
 void window_retire(WindowObj*);
-std::vector<WindowObj*> windows_of(const ThreadQueue*);
+// The thread's windows into `out` (cleared first; its capacity is reused, so
+// the per-frame path does not allocate).
+void windows_of(const ThreadQueue*, std::vector<WindowObj*>& out);
 LRESULT window_call(WindowObj*, UINT, WPARAM, LPARAM);
 
 // Rectangle helpers (right and bottom exclusive; empty when either is not
