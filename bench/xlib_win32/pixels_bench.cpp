@@ -1,0 +1,104 @@
+// The Xlib layer's pixel paths against baselines measured in the same run:
+// XGetImage and an unclipped XPutImage of a 960 x 680 window against memcpy
+// of the same bytes (counter "x_memcpy", the ratio of the two times), and
+// one XFillRectangle of 100 x 34 and one XDrawLine, each with its apply_gc,
+// in nanoseconds per call. Needs an X server in DISPLAY.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "xlib/xlib.h"
+
+namespace {
+
+constexpr int kW = 960, kH = 680;
+constexpr size_t kBytes = static_cast<size_t>(kW) * kH * 4;
+
+Display* display() {
+    static Display* d = XOpenDisplay(nullptr);
+    return d;
+}
+
+Window window() {
+    static Window w = XCreateSimpleWindow(display(), 1, 0, 0, kW, kH, 0, 0, 0x336699);
+    return w;
+}
+
+// Seconds per memcpy of kBytes, measured now over enough copies.
+double memcpy_seconds() {
+    std::vector<char> a(kBytes, 1), b(kBytes);
+    constexpr int kReps = 200;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReps; ++i) {
+        std::memcpy(b.data(), a.data(), kBytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    std::chrono::duration<double> t = std::chrono::steady_clock::now() - start;
+    return t.count() / kReps;
+}
+
+template <typename Op>
+void against_memcpy(benchmark::State& state, Op op) {
+    if (!display()) {
+        state.SkipWithError("no X server in DISPLAY");
+        return;
+    }
+    double baseline = memcpy_seconds();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) op();
+    std::chrono::duration<double> t = std::chrono::steady_clock::now() - start;
+    double per_op = t.count() / static_cast<double>(state.iterations());
+    state.counters["x_memcpy"] = per_op / baseline;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+
+void BM_XGetImage(benchmark::State& state) {
+    against_memcpy(state, [] {
+        XImage* img = XGetImage(display(), window(), 0, 0, kW, kH, AllPlanes, ZPixmap);
+        benchmark::DoNotOptimize(img->data);
+        XDestroyImage(img);
+    });
+}
+BENCHMARK(BM_XGetImage);
+
+void BM_XPutImageUnclipped(benchmark::State& state) {
+    char* data = static_cast<char*>(std::malloc(kBytes));
+    std::memset(data, 0x5A, kBytes);
+    XImage* img = XCreateImage(display(), nullptr, 24, ZPixmap, 0, data, kW, kH, 32, 0);
+    against_memcpy(state, [&] {
+        XPutImage(display(), window(), nullptr, img, 0, 0, 0, 0, kW, kH);
+        benchmark::ClobberMemory();
+    });
+    XDestroyImage(img);
+}
+BENCHMARK(BM_XPutImageUnclipped);
+
+void BM_XFillRectangle100x34(benchmark::State& state) {
+    if (!display()) return state.SkipWithError("no X server in DISPLAY");
+    GC gc = XCreateGC(display(), window(), 0, nullptr);
+    uint32_t pixel = 0;
+    for (auto _ : state) {
+        XSetForeground(display(), gc, ++pixel & 0xFFFFFF);
+        XFillRectangle(display(), window(), gc, 20, 545, 100, 34);
+    }
+    XFreeGC(display(), gc);
+}
+BENCHMARK(BM_XFillRectangle100x34);
+
+void BM_XDrawLine(benchmark::State& state) {
+    if (!display()) return state.SkipWithError("no X server in DISPLAY");
+    GC gc = XCreateGC(display(), window(), 0, nullptr);
+    int i = 0;
+    for (auto _ : state) {
+        XDrawLine(display(), window(), gc, 20, 100 + (i & 255), 940, 480 - (i & 255));
+        ++i;
+    }
+    XFreeGC(display(), gc);
+}
+BENCHMARK(BM_XDrawLine);
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The drawing primitives' pixel rules, GC defaults and clipping, copies and
+// pixmap lifetimes, as exact pixels on small pixmaps.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "xlib/xlib.h"
+
+namespace {
+
+constexpr int kSize = 8;
+constexpr uint32_t kPaper = 0xFFFFFF;
+
+class XlibDrawTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        d_ = XOpenDisplay(nullptr);
+        ASSERT_NE(d_, nullptr);
+        gc_ = XCreateGC(d_, 1, 0, nullptr);
+    }
+    void TearDown() override { XCloseDisplay(d_); }
+
+    // A kSize x kSize pixmap painted white.
+    Pixmap paper(int size = kSize) {
+        Pixmap p = XCreatePixmap(d_, 1, size, size, 24);
+        GC white = XCreateGC(d_, p, 0, nullptr);
+        XSetForeground(d_, white, kPaper);
+        XFillRectangle(d_, p, white, 0, 0, size, size);
+        XFreeGC(d_, white);
+        return p;
+    }
+
+    // The pixmap as rows of '#' (not white) and '.' (white).
+    std::vector<std::string> picture(Drawable p, int size = kSize) {
+        std::vector<std::string> rows;
+        XImage* img = XGetImage(d_, p, 0, 0, size, size, AllPlanes, ZPixmap);
+        for (int y = 0; y < size; ++y) {
+            std::string row;
+            for (int x = 0; x < size; ++x) row += XGetPixel(img, x, y) == kPaper ? '.' : '#';
+            rows.push_back(row);
+        }
+        XDestroyImage(img);
+        return rows;
+    }
+
+    Display* d_ = nullptr;
+    GC gc_ = nullptr;
+};
+
+struct PixelCase {
+    const char* name;
+    std::function<int(Display*, Drawable, GC)> draw;
+    std::vector<std::string> expected;
+};
+
+TEST_F(XlibDrawTest, PrimitivesCoverTheirXPixels) {
+    const PixelCase cases[] = {
+        {"line includes both ends",
+         [](Display* d, Drawable p, GC g) { return XDrawLine(d, p, g, 0, 0, 5, 0); },
+         {"######..", "........", "........", "........", "........", "........", "........",
+          "........"}},
+        {"line of width 0 draws as width 1",
+         [](Display* d, Drawable p, GC g) {
+             XSetLineAttributes(d, g, 0, LineSolid, CapButt, JoinMiter);
+             return XDrawLine(d, p, g, 1, 1, 1, 4);
+         },
+         {"........", ".#......", ".#......", ".#......", ".#......", "........", "........",
+          "........"}},
+        {"rectangle outline covers x to x + width",
+         [](Display* d, Drawable p, GC g) { return XDrawRectangle(d, p, g, 1, 1, 3, 3); },
+         {"........", ".####...", ".#..#...", ".#..#...", ".####...", "........", "........",
+          "........"}},
+        {"filled rectangle covers x to x + width - 1",
+         [](Display* d, Drawable p, GC g) { return XFillRectangle(d, p, g, 1, 1, 3, 3); },
+         {"........", ".###....", ".###....", ".###....", "........", "........", "........",
+          "........"}},
+        {"filled rectangle cut at negative origin",
+         [](Display* d, Drawable p, GC g) { return XFillRectangle(d, p, g, -2, -2, 4, 3); },
+         {"##......", "........", "........", "........", "........", "........", "........",
+          "........"}},
+        {"polyline with relative points includes the last point",
+         [](Display* d, Drawable p, GC g) {
+             XPoint pts[] = {{0, 7}, {3, 0}, {0, -3}};
+             return XDrawLines(d, p, g, pts, 3, CoordModePrevious);
+         },
+         {"........", "........", "........", "........", "...#....", "...#....", "...#....",
+          "####...."}},
+        {"points, absolute",
+         [](Display* d, Drawable p, GC g) {
+             XPoint pts[] = {{7, 0}, {0, 7}, {9, 9}};
+             return XDrawPoints(d, p, g, pts, 3, CoordModeOrigin);
+         },
+         {".......#", "........", "........", "........", "........", "........", "........",
+          "#......."}},
+        {"filled polygon",
+         [](Display* d, Drawable p, GC g) {
+             XPoint pts[] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}};
+             return XFillPolygon(d, p, g, pts, 4, Convex, CoordModeOrigin);
+         },
+         {"........", ".######.", ".######.", ".######.", ".######.", ".######.", ".######.",
+          "........"}},
+    };
+    for (const PixelCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pixmap p = paper();
+        GC g = XCreateGC(d_, p, 0, nullptr);
+        EXPECT_EQ(c.draw(d_, p, g), 1);
+        EXPECT_EQ(picture(p), c.expected);
+        XFreeGC(d_, g);
+    }
+}
+
+TEST_F(XlibDrawTest, CallsWithTooFewPointsOrNoDrawableReturnZero) {
+    Pixmap p = paper();
+    XPoint pts[] = {{0, 0}, {1, 1}};
+    EXPECT_EQ(XDrawLines(d_, p, gc_, pts, 1, CoordModeOrigin), 0);
+    EXPECT_EQ(XFillPolygon(d_, p, gc_, pts, 2, Complex, CoordModeOrigin), 0);
+    EXPECT_EQ(XDrawLine(d_, 0, gc_, 0, 0, 1, 1), 0);
+    EXPECT_EQ(XDrawLine(d_, 4242, gc_, 0, 0, 1, 1), 0);
+    EXPECT_EQ(XFillRectangles(d_, p, gc_, nullptr, 0), 1);
+    EXPECT_EQ(picture(p), picture(paper()));
+}
+
+// Counts the non-white pixels of each quadrant of the box, leaving out a
+// band of three pixels along the axes where the quadrants meet.
+struct Ink {
+    int upper_left = 0, upper_right = 0, lower_left = 0, lower_right = 0;
+};
+
+Ink ink_by_quadrant(Display* d, Drawable p, int size) {
+    Ink ink;
+    XImage* img = XGetImage(d, p, 0, 0, size, size, AllPlanes, ZPixmap);
+    int mid = size / 2;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (std::abs(x - mid) <= 1 || std::abs(y - mid) <= 1) continue;
+            if (XGetPixel(img, x, y) == kPaper) continue;
+            int& q = y < mid ? (x < mid ? ink.upper_left : ink.upper_right)
+                             : (x < mid ? ink.lower_left : ink.lower_right);
+            ++q;
+        }
+    }
+    XDestroyImage(img);
+    return ink;
+}
+
+TEST_F(XlibDrawTest, ArcsFollowXAnglesAndWholeSweeps) {
+    constexpr int kBox = 40;
+    auto arc = [&](int a1, int a2) {
+        Pixmap p = paper(kBox + 1);
+        XDrawArc(d_, p, gc_, 0, 0, kBox, kBox, a1, a2);
+        return p;
+    };
+    Pixmap full = arc(0, 360 * 64);
+    Ink whole = ink_by_quadrant(d_, full, kBox + 1);
+    EXPECT_GT(whole.upper_left, 0);
+    EXPECT_GT(whole.lower_right, 0);
+    EXPECT_EQ(picture(full, kBox + 1), picture(arc(0, 0), kBox + 1))
+        << "a zero sweep reaches GDI as equal points: the whole ellipse";
+    EXPECT_EQ(picture(full, kBox + 1), picture(arc(90 * 64, -720 * 64), kBox + 1));
+    EXPECT_EQ(xt::pixel_at(d_, full, kBox, kBox / 2), 0u) << "inscribed in (x + width)";
+
+    Ink quarter = ink_by_quadrant(d_, arc(0, -90 * 64), kBox + 1);
+    EXPECT_GT(quarter.lower_right, 0) << "270 to 360 degrees";
+    EXPECT_EQ(quarter.upper_left + quarter.upper_right + quarter.lower_left, 0);
+    Ink upper = ink_by_quadrant(d_, arc(0, 90 * 64), kBox + 1);
+    EXPECT_GT(upper.upper_right, 0);
+    EXPECT_EQ(upper.upper_left + upper.lower_left + upper.lower_right, 0);
+}
+
+TEST_F(XlibDrawTest, FilledArcIsAPieOrAChord) {
+    constexpr int kBox = 40;
+    for (int mode : {ArcPieSlice, ArcChord}) {
+        SCOPED_TRACE(mode == ArcChord ? "chord" : "pie");
+        Pixmap p = paper(kBox + 1);
+        XGCValues v = {};
+        v.arc_mode = mode;
+        XChangeGC(d_, gc_, GCArcMode, &v);
+        ASSERT_EQ(XFillArc(d_, p, gc_, 0, 0, kBox, kBox, 0, 90 * 64), 1);
+        // Near the centre, inside the pie's corner but on the far side of
+        // the chord from (40, 20) to (20, 0).
+        EXPECT_EQ(xt::pixel_at(d_, p, 22, 18) != kPaper, mode == ArcPieSlice);
+        EXPECT_NE(xt::pixel_at(d_, p, 32, 8), kPaper) << "between chord and arc";
+        EXPECT_EQ(xt::pixel_at(d_, p, 10, 30), kPaper);
+    }
+}
+
+TEST_F(XlibDrawTest, XorTwiceRestoresAllButTheEndPoint) {
+    Pixmap p = paper();
+    XSetFunction(d_, gc_, GXxor);
+    XSetForeground(d_, gc_, 0x00FF00);
+    XDrawLine(d_, p, gc_, 0, 2, 6, 2);
+    EXPECT_EQ(xt::pixel_at(d_, p, 3, 2), 0xFF00FFu) << "white xor green";
+    XDrawLine(d_, p, gc_, 0, 2, 6, 2);
+    EXPECT_EQ(xt::pixel_at(d_, p, 3, 2), kPaper);
+    EXPECT_EQ(xt::pixel_at(d_, p, 6, 2), 0x00FF00u) << "the end point is set, not xored";
+    XSetFunction(d_, gc_, GXcopy);
+}
+
+TEST_F(XlibDrawTest, NewGcHasXDefaultsAndHonoursOnlyItsBits) {
+    Pixmap p = paper();
+    XFillRectangle(d_, p, gc_, 0, 0, 1, 1);
+    EXPECT_EQ(xt::pixel_at(d_, p, 0, 0), 0u) << "foreground 0";
+    XGCValues v = {};
+    v.foreground = 0x123456;
+    v.line_width = 3;
+    v.function = GXxor;
+    GC g = XCreateGC(d_, p, GCForeground, &v);  // only the foreground bit
+    XDrawLine(d_, p, g, 2, 4, 6, 4);
+    EXPECT_EQ(xt::pixel_at(d_, p, 4, 4), 0x123456u) << "copied, not xored";
+    EXPECT_EQ(xt::pixel_at(d_, p, 4, 5), kPaper) << "width stays 1";
+    EXPECT_EQ(XChangeGC(d_, g, GCForeground, nullptr), 0);
+    EXPECT_EQ(XChangeGC(d_, nullptr, GCForeground, &v), 0);
+    EXPECT_EQ(XFreeGC(d_, g), 1);
+    EXPECT_EQ(XFreeGC(d_, g), 0);
+}
+
+TEST_F(XlibDrawTest, DrawingWithoutAnyGcDoesNothing) {
+    Pixmap p = paper();
+    EXPECT_EQ(XFillRectangle(d_, p, nullptr, 0, 0, 2, 2), 1) << "null means the default GC";
+    ASSERT_EQ(XFreeGC(d_, QZXDefaultGC(d_, 0)), 1);
+    EXPECT_EQ(QZXDefaultGC(d_, 0), nullptr);
+    EXPECT_EQ(XFillRectangle(d_, p, nullptr, 4, 4, 2, 2), 0);
+    EXPECT_EQ(xt::pixel_at(d_, p, 4, 4), kPaper);
+}
+
+TEST_F(XlibDrawTest, ClipRectanglesMasksAndOrigins) {
+    Pixmap p = paper();
+    XRectangle r[] = {{0, 0, 2, 1}, {5, 5, 1, 2}};
+    XSetClipRectangles(d_, gc_, 1, 0, r, 2, Unsorted);
+    XFillRectangle(d_, p, gc_, 0, 0, kSize, kSize);
+    EXPECT_EQ(picture(p),
+              (std::vector<std::string>{".##.....", "........", "........", "........", "........",
+                                        "......#.", "......#.", "........"}));
+
+    Pixmap q = paper();
+    XSetClipRectangles(d_, gc_, 0, 0, nullptr, 0, Unsorted);
+    XFillRectangle(d_, q, gc_, 0, 0, kSize, kSize);
+    XDrawLine(d_, q, gc_, 0, 0, 7, 7);
+    EXPECT_EQ(picture(q), picture(paper())) << "zero rectangles clip everything away";
+    XSetClipMask(d_, gc_, None);
+    XFillRectangle(d_, q, gc_, 0, 0, 1, 1);
+    EXPECT_EQ(xt::pixel_at(d_, q, 0, 0), 0u) << "None removes the clip";
+
+    // A 1-bit mask: rows 0b00000101 and 0b00000010, least significant bit first.
+    const char bits[] = {0x05, 0x02};
+    Pixmap mask = XCreateBitmapFromData(d_, 1, bits, 3, 2);
+    ASSERT_NE(mask, 0u);
+    Pixmap m = paper();
+    XSetClipMask(d_, gc_, mask);
+    XSetClipOrigin(d_, gc_, 2, 3);
+    XFillRectangle(d_, m, gc_, 0, 0, kSize, kSize);
+    EXPECT_EQ(picture(m),
+              (std::vector<std::string>{"........", "........", "........", "..#.#...", "...#....",
+                                        "........", "........", "........"}));
+    XFreePixmap(d_, mask);
+    Pixmap n = paper();
+    XFillRectangle(d_, n, gc_, 0, 0, 1, 1);
+    EXPECT_EQ(xt::pixel_at(d_, n, 0, 0), 0u) << "a freed mask is no clip";
+}
+
+TEST_F(XlibDrawTest, CopyAreaReadsAWindowBufferThroughTheClip) {
+    Window w = XCreateSimpleWindow(d_, 1, 0, 0, 16, 16, 0, 0, 0x00AA00);
+    XSetForeground(d_, gc_, 0xAA0000);
+    XFillRectangle(d_, w, gc_, 4, 4, 4, 4);
+    Pixmap p = paper();
+    ASSERT_EQ(XCopyArea(d_, w, p, gc_, 2, 2, 6, 6, 1, 1), 1);
+    EXPECT_EQ(xt::pixel_at(d_, p, 0, 0), kPaper);
+    EXPECT_EQ(xt::pixel_at(d_, p, 1, 1), 0x00AA00u);
+    EXPECT_EQ(xt::pixel_at(d_, p, 3, 3), 0xAA0000u);
+    EXPECT_EQ(xt::pixel_at(d_, p, 6, 6), 0xAA0000u);
+    EXPECT_EQ(xt::pixel_at(d_, p, 7, 7), kPaper);
+
+    Pixmap clipped = paper();
+    XRectangle only = {3, 3, 1, 1};
+    XSetClipRectangles(d_, gc_, 0, 0, &only, 1, Unsorted);
+    XCopyArea(d_, w, clipped, gc_, 0, 0, 8, 8, 0, 0);
+    EXPECT_EQ(xt::pixel_at(d_, clipped, 3, 3), 0x00AA00u);
+    EXPECT_EQ(xt::pixel_at(d_, clipped, 4, 4), kPaper);
+    EXPECT_EQ(XCopyArea(d_, 999, p, gc_, 0, 0, 1, 1, 0, 0), 0);
+    EXPECT_EQ(XCopyArea(d_, w, 999, gc_, 0, 0, 1, 1, 0, 0), 0);
+}
+
+TEST_F(XlibDrawTest, FreePixmapRules) {
+    Window w = XCreateSimpleWindow(d_, 1, 0, 0, 4, 4, 0, 0, 0x010203);
+    Pixmap p = paper();
+    EXPECT_EQ(XFreePixmap(d_, w), 0);
+    EXPECT_EQ(xt::pixel_at(d_, w, 1, 1), 0x010203u) << "the window is intact";
+    EXPECT_EQ(XFreePixmap(d_, 1), 0) << "the root";
+    EXPECT_EQ(XFreePixmap(d_, 0), 0);
+    EXPECT_EQ(XFreePixmap(d_, 5000), 0);
+    EXPECT_EQ(XFreePixmap(d_, p), 1);
+    EXPECT_EQ(XFreePixmap(d_, p), 1) << "the id stays allocated";
+    EXPECT_EQ(XFillRectangle(d_, p, gc_, 0, 0, 1, 1), 0);
+    EXPECT_EQ(XGetImage(d_, p, 0, 0, 1, 1, AllPlanes, ZPixmap), nullptr);
+    EXPECT_EQ(XCreatePixmap(d_, 1, 2, 2, 8), p + 1);
+    unsigned int depth = 0;
+    XGetGeometry(d_, p + 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &depth);
+    EXPECT_EQ(depth, 8u);
+}
+
+}  // namespace

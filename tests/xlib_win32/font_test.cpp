@@ -1,0 +1,194 @@
+// X font names onto the two faces, the metrics record, measuring and the
+// baseline of drawn text.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "support.h"
+#include "xlib/xlib.h"
+
+namespace {
+
+constexpr uint32_t kPaper = 0xFFFFFF;
+
+class XlibFontTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        d_ = XOpenDisplay(nullptr);
+        ASSERT_NE(d_, nullptr);
+    }
+    void TearDown() override { XCloseDisplay(d_); }
+
+    XFontStruct* load(const char* name) {
+        XFontStruct* f = XLoadQueryFont(d_, name);
+        EXPECT_NE(f, nullptr) << name;
+        return f;
+    }
+    int line_height(const char* name) {
+        XFontStruct* f = load(name);
+        return f ? f->ascent + f->descent : -1;
+    }
+
+    // Draws text black on a white w x h pixmap and returns the pixmap.
+    Pixmap ink(XFontStruct* f, const char* text, int x, int y, int w = 120, int h = 40) {
+        Pixmap p = XCreatePixmap(d_, 1, w, h, 24);
+        GC gc = XCreateGC(d_, p, 0, nullptr);
+        XSetForeground(d_, gc, kPaper);
+        XFillRectangle(d_, p, gc, 0, 0, w, h);
+        XSetForeground(d_, gc, 0);
+        if (f) XSetFont(d_, gc, f->fid);
+        EXPECT_EQ(XDrawString(d_, p, gc, x, y, text, static_cast<int>(strlen(text))), 1);
+        XFreeGC(d_, gc);
+        return p;
+    }
+    std::string pixels(Pixmap p, int w = 120, int h = 40) {
+        std::string out;
+        XImage* img = XGetImage(d_, p, 0, 0, w, h, AllPlanes, ZPixmap);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) out += XGetPixel(img, x, y) == kPaper ? '.' : '#';
+        }
+        XDestroyImage(img);
+        return out;
+    }
+    int ink_count(Pixmap p) {
+        std::string s = pixels(p);
+        return static_cast<int>(std::count(s.begin(), s.end(), '#'));
+    }
+    Display* d_ = nullptr;
+};
+
+// The fixed-pitch face reports the width of "M" as both bounds; the
+// proportional face its average and its widest character.
+TEST_F(XlibFontTest, NamesChooseTheFixedOrTheProportionalFace) {
+    struct Case {
+        const char* name;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {"fixed", true},
+        {"FIXED", true},
+        {"-misc-fixed-medium-r-normal--13-*", true},
+        {"DejaVu Sans Mono", true},
+        {"courier10", true},
+        {"helvetica", false},
+        {"Arial", false},
+        {nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : "(null)");
+        XFontStruct* f = load(c.name);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->min_bounds.width == f->max_bounds.width, c.fixed);
+        EXPECT_GT(f->ascent, 0);
+        EXPECT_EQ(f->min_bounds.ascent, f->ascent);
+        EXPECT_EQ(f->max_bounds.descent, f->descent);
+        EXPECT_EQ(f->min_char_or_byte2, 32u);
+        EXPECT_EQ(f->max_char_or_byte2, 255u);
+        EXPECT_EQ(f->per_char, nullptr);
+        if (c.fixed) {
+            EXPECT_EQ(f->max_bounds.width, XTextWidth(f, "M", 1));
+        }
+    }
+}
+
+TEST_F(XlibFontTest, SizeComesFromFieldSevenElseThirteen) {
+    int h13 = line_height("-*-helvetica-medium-r-normal--13-*");
+    int h24 = line_height("-*-helvetica-medium-r-normal--24-*");
+    EXPECT_EQ(line_height("helvetica"), h13);
+    EXPECT_GT(h24, h13 + 6);
+    EXPECT_EQ(line_height("-*-helvetica-medium-r-normal--0-*"), h13);
+    EXPECT_EQ(line_height("-*-helvetica-medium-r-normal--*-*"), h13);
+    EXPECT_EQ(line_height("-*-helvetica-medium-r-normal--24x-*"), h24) << "leading digits";
+    int c13 = line_height("-*-courier-medium-r-normal--13-*");
+    EXPECT_EQ(line_height("*-courier-*-r-*--24-*"), c13) << "24 stands in field 6 here";
+}
+
+TEST_F(XlibFontTest, BoldAndItalicComeFromWordsInTheName) {
+    XFontStruct* regular = load("-*-helvetica-medium-r-normal--18-*");
+    XFontStruct* bold = load("-*-helvetica-bold-r-normal--18-*");
+    XFontStruct* italic = load("-*-helvetica-medium-i-normal--18-*");
+    XFontStruct* oblique_word = load("-*-helvetica-medium-r-normal--18-*-oblique");
+    XFontStruct* slant_o = load("-*-helvetica-medium-o-normal--18-*");
+    ASSERT_TRUE(regular && bold && italic && oblique_word && slant_o);
+    const char* text = "Hello";
+    std::string plain = pixels(ink(regular, text, 2, 25));
+    EXPECT_GT(ink_count(ink(bold, text, 2, 25)), ink_count(ink(regular, text, 2, 25)));
+    EXPECT_NE(pixels(ink(italic, text, 2, 25)), plain);
+    EXPECT_EQ(pixels(ink(oblique_word, text, 2, 25)), pixels(ink(italic, text, 2, 25)));
+    EXPECT_EQ(pixels(ink(slant_o, text, 2, 25)), plain) << "slant o is not recognised";
+}
+
+TEST_F(XlibFontTest, EveryLoadGetsTheNextIdAndFreeingKeepsNumbering) {
+    XFontStruct* a = load("fixed");
+    XFontStruct* b = load("fixed");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->fid, a->fid + 1);
+    Font next = b->fid + 1;
+    EXPECT_EQ(XFreeFont(d_, b), 1);
+    EXPECT_EQ(XFreeFont(d_, nullptr), 0);
+    XFontStruct* c = load("fixed");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->fid, next);
+    XCloseDisplay(d_);
+    d_ = XOpenDisplay(nullptr);
+    XFontStruct* e = load("fixed");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->fid, next + 1) << "font numbers survive XCloseDisplay";
+}
+
+TEST_F(XlibFontTest, TextWidthMeasuresThePrefix) {
+    XFontStruct* f = load("helvetica");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(XTextWidth(f, "WWii", 2), XTextWidth(f, "WW", 2));
+    EXPECT_GT(XTextWidth(f, "WWii", 4), XTextWidth(f, "WWii", 2));
+    EXPECT_EQ(XTextWidth(f, "ab\0cd", 5), XTextWidth(f, "ab", 2)) << "stops at a zero byte";
+    EXPECT_EQ(XTextWidth(f, nullptr, 3), 0);
+    EXPECT_EQ(XTextWidth(f, "abc", 0), 0);
+    EXPECT_EQ(XTextWidth(f, "abc", -1), 0);
+    EXPECT_EQ(XTextWidth(nullptr, "abc", 3), 0);
+    const char e_acute[] = "\xC3\xA9";
+    EXPECT_GT(XTextWidth(f, e_acute, 2), 0);
+    EXPECT_GE(XTextWidth(f, e_acute, 1), 0) << "a cut sequence is converted, not rejected";
+
+    XFontStruct copy = *f;
+    XFreeFont(d_, f);
+    EXPECT_EQ(XTextWidth(&copy, "abc", 3), 3 * copy.max_bounds.width) << "unregistered estimate";
+}
+
+TEST_F(XlibFontTest, BaselineIsTheYOfTheCall) {
+    XFontStruct* f = load("-misc-fixed-medium-r-normal--20-*");
+    ASSERT_NE(f, nullptr);
+    constexpr int kW = 120, kH = 40;
+    std::string s = pixels(ink(f, "MMM", 4, f->ascent), kW, kH);
+    int top = kH, bottom = -1, left = kW;
+    for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+            if (s[static_cast<size_t>(y) * kW + x] != '#') continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+        }
+    }
+    EXPECT_GE(top, 0);
+    EXPECT_EQ(bottom, f->ascent - 1) << "capitals stand on the baseline row's upper edge";
+    EXPECT_GE(left, 4);
+    EXPECT_LT(left, 4 + f->max_bounds.width);
+}
+
+TEST_F(XlibFontTest, FreedFontFallsBackToTheContextsDefault) {
+    XFontStruct* f = load("-*-helvetica-bold-r-normal--30-*");
+    ASSERT_NE(f, nullptr);
+    Font id = f->fid;
+    XFreeFont(d_, f);
+    Pixmap p = XCreatePixmap(d_, 1, 120, 40, 24);
+    GC gc = XCreateGC(d_, p, 0, nullptr);
+    XSetFont(d_, gc, id);
+    EXPECT_EQ(XDrawString(d_, p, gc, 2, 20, "abc", 3), 1);
+    EXPECT_EQ(XDrawString(d_, p, gc, 2, 20, nullptr, 3), 0);
+    EXPECT_EQ(XDrawString(d_, 777, gc, 2, 20, "abc", 3), 0);
+    XFreeGC(d_, gc);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The X drawing primitives on GDI, each into a drawable's memory DC with an
+// Applied GC for the length of the call.
+//
+// X's pixel conventions are kept where GDI's differ: GDI lines leave out
+// their end point (we set it afterwards), GDI rectangles and ellipses leave
+// out the right and bottom edges (outlines and arcs get a box one larger),
+// and equal arc end points mean a whole ellipse to GDI (arc_points nudges
+// them apart). Fills, pixels and copies ignore the raster operation, as GDI
+// does; everything is cut by the clip region.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "internal.h"
+
+namespace xlib_win32 {
+
+namespace {
+
+constexpr int kFullCircle = 360 * 64;
+
+struct ArcEnds {
+    POINT start;
+    POINT end;
+};
+
+ArcEnds arc_points(int x, int y, int width, int height, int angle1, int angle2) {
+    double rx = width / 2.0, ry = height / 2.0;
+    double cx = x + rx, cy = y + ry;
+    const double to_rad = 3.14159265358979323846 / 180.0;
+    double a1 = angle1 / 64.0 * to_rad;
+    double a2 = (static_cast<double>(angle1) + angle2) / 64.0 * to_rad;
+    // std::lround rounds halves away from zero.
+    ArcEnds e;
+    e.start = {static_cast<LONG>(std::lround(cx + rx * std::cos(a1))),
+               static_cast<LONG>(std::lround(cy - ry * std::sin(a1)))};
+    e.end = {static_cast<LONG>(std::lround(cx + rx * std::cos(a2))),
+             static_cast<LONG>(std::lround(cy - ry * std::sin(a2)))};
+    if (e.end.x == e.start.x && e.end.y == e.start.y && angle2 != 0) e.end.x += 1;
+    return e;
+}
+
+int extent(unsigned int v) {
+    return static_cast<int>(std::min(v, 0x3FFFFFFFu));
+}
+
+// Runs draw(dc, gc) with the GC applied to drawable d; 0 when d has no
+// buffer or no GC is at hand.
+template <typename Draw>
+int draw_into(Drawable d, GC gc, Fill fill, Draw draw) {
+    Lock lock(g_mu);
+    DrawableImpl* target = lookup_buffer(d);
+    _XGC* g = gc_or_default(gc);
+    if (!target || !g) return 0;
+    Applied applied = apply_gc(*target, *g, fill);
+    draw(target->memory_dc, *g);
+    return 1;
+}
+
+// The absolute points of an X point list (CoordModePrevious accumulates).
+std::vector<POINT> absolute_points(const XPoint* points, int n, int mode) {
+    std::vector<POINT> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        out[i] = {points[i].x, points[i].y};
+        if (mode == CoordModePrevious && i > 0) {
+            out[i].x += out[i - 1].x;
+            out[i].y += out[i - 1].y;
+        }
+    }
+    return out;
+}
+
+enum class ArcKind { kOutline, kFilled };
+
+int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height, int angle1,
+        int angle2, ArcKind kind) {
+    Fill fill = kind == ArcKind::kOutline ? Fill::kHollow : Fill::kBrush;
+    return draw_into(d, gc, fill, [&](HDC dc, const _XGC& g) {
+        int r = x + extent(width) + 1, b = y + extent(height) + 1;
+        if (std::abs(static_cast<long long>(angle2)) >= kFullCircle) {
+            Ellipse(dc, x, y, r, b);  // with the null brush: the outline alone
+            return;
+        }
+        ArcEnds e = arc_points(x, y, extent(width), extent(height), angle1, angle2);
+        if (angle2 < 0) std::swap(e.start, e.end);  // GDI always runs counter-clockwise
+        if (kind == ArcKind::kOutline) {
+            Arc(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+        } else if (g.arc_mode == ArcChord) {
+            Chord(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+        } else {
+            Pie(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+        }
+    });
+}
+
+}  // namespace
+
+}  // namespace xlib_win32
+
+using namespace xlib_win32;
+
+extern "C" {
+
+int XDrawPoint(Display*, Drawable d, GC gc, int x, int y) {
+    return draw_into(d, gc, Fill::kHollow,
+                     [&](HDC dc, const _XGC& g) { SetPixelV(dc, x, y, colorref(g.foreground)); });
+}
+
+int XDrawPoints(Display* display, Drawable d, GC gc, XPoint* points, int n, int mode) {
+    if (!points || n <= 0) return 1;
+    for (const POINT& p : absolute_points(points, n, mode)) {
+        XDrawPoint(display, d, gc, p.x, p.y);
+    }
+    return 1;
+}
+
+int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
+    return draw_into(d, gc, Fill::kHollow, [&](HDC dc, const _XGC& g) {
+        MoveToEx(dc, x1, y1, nullptr);
+        LineTo(dc, x2, y2);
+        SetPixelV(dc, x2, y2, colorref(g.foreground));
+    });
+}
+
+int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int n, int mode) {
+    if (!points || n < 2) return 0;
+    std::vector<POINT> pts = absolute_points(points, n, mode);
+    return draw_into(d, gc, Fill::kHollow, [&](HDC dc, const _XGC& g) {
+        Polyline(dc, pts.data(), n);
+        SetPixelV(dc, pts.back().x, pts.back().y, colorref(g.foreground));
+    });
+}
+
+int XDrawRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width,
+                   unsigned int height) {
+    return draw_into(d, gc, Fill::kHollow, [&](HDC dc, const _XGC&) {
+        Rectangle(dc, x, y, x + extent(width) + 1, y + extent(height) + 1);
+    });
+}
+
+int XDrawRectangles(Display* display, Drawable d, GC gc, XRectangle* rects, int n) {
+    for (int i = 0; rects && i < n; ++i) {
+        XDrawRectangle(display, d, gc, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    }
+    return 1;
+}
+
+int XFillRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width,
+                   unsigned int height) {
+    Lock lock(g_mu);
+    DrawableImpl* target = lookup_buffer(d);
+    _XGC* g = gc_or_default(gc);
+    if (!target || !g) return 0;
+    Applied applied = apply_gc(*target, *g, Fill::kBrush);
+    RECT r = {x, y, x + extent(width), y + extent(height)};
+    FillRect(target->memory_dc, &r, applied.brush());
+    return 1;
+}
+
+int XFillRectangles(Display* display, Drawable d, GC gc, XRectangle* rects, int n) {
+    for (int i = 0; rects && i < n; ++i) {
+        XFillRectangle(display, d, gc, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+    }
+    return 1;
+}
+
+int XDrawArc(Display*, Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height,
+             int angle1, int angle2) {
+    return arc(d, gc, x, y, width, height, angle1, angle2, ArcKind::kOutline);
+}
+
+int XFillArc(Display*, Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height,
+             int angle1, int angle2) {
+    return arc(d, gc, x, y, width, height, angle1, angle2, ArcKind::kFilled);
+}
+
+int XFillPolygon(Display*, Drawable d, GC gc, XPoint* points, int n, int, int mode) {
+    if (!points || n < 3) return 0;
+    std::vector<POINT> pts = absolute_points(points, n, mode);
+    return draw_into(d, gc, Fill::kBrush, [&](HDC dc, const _XGC&) { Polygon(dc, pts.data(), n); });
+}
+
+int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x, int src_y,
+              unsigned int width, unsigned int height, int dest_x, int dest_y) {
+    Lock lock(g_mu);
+    DrawableImpl* from = lookup_buffer(src);
+    if (!from) return 0;
+    return draw_into(dest, gc, Fill::kHollow, [&](HDC dc, const _XGC&) {
+        BitBlt(dc, dest_x, dest_y, extent(width), extent(height), from->memory_dc, src_x, src_y,
+               SRCCOPY);
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,292 @@
+// Pixmaps, the graphics-context registry, and apply_gc: the translation of
+// an X GC into GDI state (pen, brush, text colours, font, clip region,
+// raster operation) for the length of one drawing call.
+//
+// No GDI object outlives the call that made it; a clip mask is rebuilt into
+// a region on every call, one rectangle per run of set pixels per row.
+#include <algorithm>
+
+#include "internal.h"
+
+namespace xlib_win32 {
+
+namespace {
+
+struct FunctionRop {
+    int function;
+    int rop;
+};
+
+// X raster functions GDI can express for pens; the rest copy.
+const FunctionRop kRops[] = {
+    {GXxor, R2_XORPEN}, {GXinvert, R2_NOT}, {GXclear, R2_BLACK},
+    {GXset, R2_WHITE},  {GXnoop, R2_NOP},
+};
+
+int rop_for(int function) {
+    for (const FunctionRop& r : kRops) {
+        if (r.function == function) return r.rop;
+    }
+    return R2_COPYPEN;
+}
+
+HPEN make_pen(const _XGC& gc, COLORREF color) {
+    bool dashed = gc.line_style == LineOnOffDash || gc.line_style == LineDoubleDash;
+    DWORD cap = gc.cap_style == CapRound        ? PS_ENDCAP_ROUND
+                : gc.cap_style == CapProjecting ? PS_ENDCAP_SQUARE
+                                                : PS_ENDCAP_FLAT;
+    DWORD join = gc.join_style == JoinRound   ? PS_JOIN_ROUND
+                 : gc.join_style == JoinBevel ? PS_JOIN_BEVEL
+                                              : PS_JOIN_MITER;
+    int width = std::max(gc.line_width, 1);
+    if (width == 1 && !dashed && cap == PS_ENDCAP_FLAT && join == PS_JOIN_MITER) {
+        return CreatePen(PS_SOLID, 1, color);
+    }
+    LOGBRUSH brush = {BS_SOLID, color, 0};
+    DWORD style = PS_GEOMETRIC | (dashed ? PS_DASH : PS_SOLID) | cap | join;
+    HPEN pen = ExtCreatePen(style, static_cast<DWORD>(width), &brush, 0, nullptr);
+    return pen ? pen : CreatePen(PS_SOLID, width, color);
+}
+
+void add_rect(HRGN region, int x0, int y0, int x1, int y1) {
+    HRGN part = CreateRectRgn(x0, y0, x1, y1);
+    if (!part) return;
+    CombineRgn(region, region, part, RGN_OR);
+    DeleteObject(part);
+}
+
+// The region of the mask's non-zero pixels placed at the clip origin.
+HRGN mask_region(const DrawableImpl& mask, int ox, int oy) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (!region) return nullptr;
+    for (int r = 0; r < mask.height; ++r) {
+        const uint32_t* row = mask.pixels + static_cast<size_t>(r) * mask.width;
+        int c = 0;
+        while (c < mask.width) {
+            while (c < mask.width && row[c] == 0) ++c;
+            int c0 = c;
+            while (c < mask.width && row[c] != 0) ++c;
+            if (c > c0) add_rect(region, c0 + ox, r + oy, c + ox, r + oy + 1);
+        }
+    }
+    return region;
+}
+
+HRGN clip_region(const _XGC& gc) {
+    if (gc.clip_mask) {
+        const DrawableImpl* mask = lookup_buffer(gc.clip_mask);
+        return mask ? mask_region(*mask, gc.clip_x_origin, gc.clip_y_origin) : nullptr;
+    }
+    if (!gc.has_clip_rects) return nullptr;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);  // no rectangles: nothing is drawn
+    if (!region) return nullptr;
+    for (const XRectangle& r : gc.clip_rects) {
+        int x = r.x + gc.clip_x_origin;
+        int y = r.y + gc.clip_y_origin;
+        add_rect(region, x, y, x + r.width, y + r.height);
+    }
+    return region;
+}
+
+}  // namespace
+
+COLORREF colorref(uint32_t pixel) {
+    return static_cast<COLORREF>(((pixel >> 16) & 0xFF) | (pixel & 0xFF00) |
+                                 ((pixel & 0xFF) << 16));
+}
+
+Applied::Applied(DrawableImpl& d, const _XGC& gc, bool hollow) : dc_(d.memory_dc) {
+    COLORREF fg = colorref(gc.foreground);
+    pen_ = make_pen(gc, fg);
+    if (hollow) {
+        brush_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    } else {
+        brush_ = CreateSolidBrush(fg);
+        own_brush_ = true;
+    }
+    old_pen_ = SelectObject(dc_, pen_);
+    old_brush_ = SelectObject(dc_, brush_);
+    SetTextColor(dc_, fg);
+    SetBkColor(dc_, colorref(gc.background));
+    SetBkMode(dc_, TRANSPARENT);
+    if (HFONT font = native_font(gc.font)) old_font_ = SelectObject(dc_, font);
+    region_ = clip_region(gc);
+    SelectClipRgn(dc_, region_);
+    old_rop_ = SetROP2(dc_, rop_for(gc.function));
+}
+
+Applied::~Applied() {
+    SelectObject(dc_, old_pen_);
+    SelectObject(dc_, old_brush_);
+    if (old_font_) SelectObject(dc_, old_font_);
+    SelectClipRgn(dc_, nullptr);
+    if (old_rop_) SetROP2(dc_, old_rop_);
+    if (pen_) DeleteObject(pen_);
+    if (own_brush_ && brush_) DeleteObject(brush_);
+    if (region_) DeleteObject(region_);
+}
+
+_XGC* live_gc(GC gc) {
+    if (!gc) return nullptr;
+    auto it = std::find_if(g_gcs.begin(), g_gcs.end(), [gc](auto& p) { return p.get() == gc; });
+    return it == g_gcs.end() ? nullptr : it->get();
+}
+
+_XGC* gc_or_default(GC gc) {
+    if (!gc) return g_display ? live_gc(g_display->default_gc) : nullptr;
+    return live_gc(gc);
+}
+
+void close_gcs() {
+    g_gcs.clear();
+}
+
+}  // namespace xlib_win32
+
+using namespace xlib_win32;
+
+namespace {
+
+int extent(unsigned int v) {
+    return static_cast<int>(std::min(v, 0x7FFFu));
+}
+
+// Runs set(gc) on a live GC under the lock; a null or dead GC is ignored.
+template <typename Set>
+int with_gc(GC gc, Set set) {
+    Lock lock(g_mu);
+    if (_XGC* g = live_gc(gc)) set(*g);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+Pixmap XCreatePixmap(Display*, Drawable, unsigned int width, unsigned int height,
+                     unsigned int depth) {
+    Lock lock(g_mu);
+    if (!g_display) return 0;
+    auto rec = std::make_unique<DrawableImpl>();
+    rec->depth = static_cast<int32_t>(depth);
+    if (!make_dib(*rec, extent(width), extent(height))) return 0;
+    fill_pixels(*rec, 0, 0, rec->width, rec->height, 0);
+    g_drawables.push_back(std::move(rec));
+    return static_cast<Pixmap>(g_drawables.size());
+}
+
+Pixmap XCreateBitmapFromData(Display* display, Drawable d, const char* data, unsigned int width,
+                             unsigned int height) {
+    Lock lock(g_mu);
+    Pixmap id = XCreatePixmap(display, d, width, height, 1);
+    DrawableImpl* p = lookup_buffer(id);
+    if (!p || !data) return id;
+    int stride = (p->width + 7) / 8;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    for (int y = 0; y < p->height; ++y) {
+        for (int x = 0; x < p->width; ++x) {
+            unsigned bit = (bytes[static_cast<size_t>(y) * stride + x / 8] >> (x % 8)) & 1u;
+            p->pixels[static_cast<size_t>(y) * p->width + x] = bit;
+        }
+    }
+    return id;
+}
+
+int XFreePixmap(Display*, Pixmap pixmap) {
+    Lock lock(g_mu);
+    DrawableImpl* d = lookup(pixmap);
+    if (!d || d->is_window || d->is_root) return 0;
+    free_dib(*d);
+    return 1;
+}
+
+GC XCreateGC(Display* display, Drawable, uint32_t valuemask, XGCValues* values) {
+    Lock lock(g_mu);
+    g_gcs.push_back(std::make_unique<_XGC>());
+    GC gc = g_gcs.back().get();
+    if (values && valuemask) XChangeGC(display, gc, valuemask, values);
+    return gc;
+}
+
+int XChangeGC(Display*, GC gc, uint32_t mask, XGCValues* v) {
+    Lock lock(g_mu);
+    _XGC* g = live_gc(gc);
+    if (!g || !v) return 0;
+    if (mask & GCFunction) g->function = v->function;
+    if (mask & GCForeground) g->foreground = v->foreground;
+    if (mask & GCBackground) g->background = v->background;
+    if (mask & GCLineWidth) g->line_width = v->line_width;
+    if (mask & GCLineStyle) g->line_style = v->line_style;
+    if (mask & GCCapStyle) g->cap_style = v->cap_style;
+    if (mask & GCJoinStyle) g->join_style = v->join_style;
+    if (mask & GCFont) g->font = v->font;
+    if (mask & GCClipXOrigin) g->clip_x_origin = v->clip_x_origin;
+    if (mask & GCClipYOrigin) g->clip_y_origin = v->clip_y_origin;
+    if (mask & GCArcMode) g->arc_mode = v->arc_mode;
+    if (mask & GCClipMask) {
+        g->clip_mask = v->clip_mask;
+        g->has_clip_rects = false;
+    }
+    return 1;
+}
+
+int XFreeGC(Display*, GC gc) {
+    Lock lock(g_mu);
+    auto it = std::find_if(g_gcs.begin(), g_gcs.end(), [gc](auto& p) { return p.get() == gc; });
+    if (!gc || it == g_gcs.end()) return 0;
+    if (g_display && g_display->default_gc == gc) g_display->default_gc = nullptr;
+    g_gcs.erase(it);
+    return 1;
+}
+
+int XSetForeground(Display*, GC gc, uint32_t pixel) {
+    return with_gc(gc, [pixel](_XGC& g) { g.foreground = pixel; });
+}
+
+int XSetBackground(Display*, GC gc, uint32_t pixel) {
+    return with_gc(gc, [pixel](_XGC& g) { g.background = pixel; });
+}
+
+int XSetFunction(Display*, GC gc, int function) {
+    return with_gc(gc, [function](_XGC& g) { g.function = function; });
+}
+
+int XSetFont(Display*, GC gc, Font font) {
+    return with_gc(gc, [font](_XGC& g) { g.font = font; });
+}
+
+int XSetLineAttributes(Display*, GC gc, unsigned int line_width, int line_style, int cap_style,
+                       int join_style) {
+    return with_gc(gc, [=](_XGC& g) {
+        g.line_width = static_cast<int32_t>(std::min(line_width, 0x7FFFu));
+        g.line_style = line_style;
+        g.cap_style = cap_style;
+        g.join_style = join_style;
+    });
+}
+
+int XSetClipMask(Display*, GC gc, Pixmap pixmap) {
+    return with_gc(gc, [pixmap](_XGC& g) {
+        g.clip_mask = pixmap;
+        g.has_clip_rects = false;
+    });
+}
+
+int XSetClipOrigin(Display*, GC gc, int x, int y) {
+    return with_gc(gc, [x, y](_XGC& g) {
+        g.clip_x_origin = x;
+        g.clip_y_origin = y;
+    });
+}
+
+int XSetClipRectangles(Display*, GC gc, int x, int y, XRectangle* rects, int n, int) {
+    return with_gc(gc, [=](_XGC& g) {
+        g.clip_x_origin = x;
+        g.clip_y_origin = y;
+        g.clip_rects.assign(rects && n > 0 ? rects : nullptr, rects && n > 0 ? rects + n : nullptr);
+        g.clip_mask = 0;
+        g.has_clip_rects = true;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,167 @@
+// Client-side images: XImage records around caller memory, and the copies
+// between images and drawable buffers.
+//
+// Reading back and the unclipped XPutImage are plain row copies out of and
+// into the off-screen DIB (no window-system round trip, so they work for
+// unmapped windows too); only a clipped XPutImage goes through a temporary
+// DIB and a BitBlt through the GC's clip region.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+
+using namespace xlib_win32;
+
+namespace {
+
+void set_format(XImage& img) {
+    img.byte_order = LSBFirst;
+    img.bitmap_bit_order = LSBFirst;
+    img.bitmap_unit = 32;
+    img.red_mask = 0xFF0000;
+    img.green_mask = 0xFF00;
+    img.blue_mask = 0xFF;
+}
+
+bool inside(const XImage* img, int x, int y) {
+    return img && img->data && x >= 0 && y >= 0 && x < img->width && y < img->height;
+}
+
+// Pixel (x, y) of the image; 0 outside. Callers have checked img->data.
+uint32_t source_pixel(XImage* img, int x, int y) {
+    return XGetPixel(img, x, y);
+}
+
+// A source row of the image into dst[0..n): one pass of word copies with
+// the top byte cleared when the row lies in a 32-bit image, pixel by pixel
+// otherwise.
+void read_row(XImage* img, int sx, int sy, int n, uint32_t* dst) {
+    bool whole =
+        img->bits_per_pixel != 1 && sy >= 0 && sy < img->height && sx >= 0 && sx + n <= img->width;
+    if (!whole) {
+        for (int i = 0; i < n; ++i) dst[i] = source_pixel(img, sx + i, sy);
+        return;
+    }
+    const char* row = img->data + static_cast<size_t>(sy) * img->bytes_per_line + 4 * sx;
+    for (int i = 0; i < n; ++i) {
+        uint32_t word;
+        std::memcpy(&word, row + 4 * static_cast<size_t>(i), 4);
+        dst[i] = word & 0xFFFFFF;
+    }
+}
+
+bool has_clip(const _XGC* gc) {
+    return gc && (gc->clip_mask != 0 || gc->has_clip_rects);
+}
+
+int put_clipped(DrawableImpl& target, const _XGC& gc, XImage* img, int src_x, int src_y, int dest_x,
+                int dest_y, int width, int height) {
+    DrawableImpl temp;
+    if (!make_dib(temp, width, height)) return 0;
+    for (int i = 0; i < height; ++i) {
+        read_row(img, src_x, src_y + i, width, temp.pixels + static_cast<size_t>(i) * width);
+    }
+    {
+        Applied applied = apply_gc(target, gc, Fill::kHollow);
+        BitBlt(target.memory_dc, dest_x, dest_y, width, height, temp.memory_dc, 0, 0, SRCCOPY);
+    }
+    free_dib(temp);
+    return 1;
+}
+
+}  // namespace
+
+extern "C" {
+
+XImage* XCreateImage(Display*, Visual*, unsigned int depth, int format, int offset, char* data,
+                     unsigned int width, unsigned int height, int bitmap_pad, int bytes_per_line) {
+    auto* img = static_cast<XImage*>(std::calloc(1, sizeof(XImage)));
+    if (!img) throw std::bad_alloc();
+    img->width = static_cast<int>(width);
+    img->height = static_cast<int>(height);
+    img->xoffset = offset;
+    img->format = format;
+    img->data = data;
+    img->depth = static_cast<int>(depth);
+    img->bitmap_pad = bitmap_pad ? bitmap_pad : 32;
+    set_format(*img);
+    if (depth <= 1) {
+        img->bits_per_pixel = 1;
+        img->bytes_per_line = bytes_per_line ? bytes_per_line : static_cast<int>((width + 7) / 8);
+    } else {
+        img->bits_per_pixel = 32;
+        img->bytes_per_line = bytes_per_line ? bytes_per_line : static_cast<int>(4 * width);
+    }
+    return img;
+}
+
+int XDestroyImage(XImage* img) {
+    if (!img) return 0;
+    std::free(img->data);
+    std::free(img);
+    return 1;
+}
+
+uint32_t XGetPixel(XImage* img, int x, int y) {
+    if (!inside(img, x, y)) return 0;
+    const char* row = img->data + static_cast<size_t>(y) * img->bytes_per_line;
+    if (img->bits_per_pixel == 1) return (static_cast<unsigned char>(row[x / 8]) >> (x % 8)) & 1u;
+    uint32_t word;
+    std::memcpy(&word, row + static_cast<size_t>(x) * 4, 4);
+    return word & 0xFFFFFF;
+}
+
+int XPutPixel(XImage* img, int x, int y, uint32_t pixel) {
+    if (!inside(img, x, y)) return 0;
+    char* row = img->data + static_cast<size_t>(y) * img->bytes_per_line;
+    if (img->bits_per_pixel == 1) {
+        auto bit = static_cast<unsigned char>(1u << (x % 8));
+        row[x / 8] = static_cast<char>(pixel ? (row[x / 8] | bit) : (row[x / 8] & ~bit));
+    } else {
+        std::memcpy(row + static_cast<size_t>(x) * 4, &pixel, 4);
+    }
+    return 1;
+}
+
+XImage* XGetImage(Display*, Drawable d, int x, int y, unsigned int width, unsigned int height,
+                  uint32_t, int format) {
+    Lock lock(g_mu);
+    DrawableImpl* src = lookup_buffer(d);
+    if (!src || width > 0x7FFF || height > 0x7FFF) return nullptr;
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(w) * h + 1, 4));
+    if (!data) return nullptr;
+    XImage* img = XCreateImage(nullptr, nullptr, 32, format, 0, data, width, height, 32, 0);
+    auto* out = reinterpret_cast<uint32_t*>(data);
+    // Only the part that overlaps the buffer is copied; the rest stays 0.
+    int x0 = std::max(x, 0), x1 = std::min(x + w, src->width);
+    int y0 = std::max(y, 0), y1 = std::min(y + h, src->height);
+    for (int sy = y0; sy < y1 && x0 < x1; ++sy) {
+        std::memcpy(out + static_cast<size_t>(sy - y) * w + (x0 - x),
+                    src->pixels + static_cast<size_t>(sy) * src->width + x0,
+                    static_cast<size_t>(x1 - x0) * 4);
+    }
+    return img;
+}
+
+int XPutImage(Display*, Drawable d, GC gc, XImage* img, int src_x, int src_y, int dest_x,
+              int dest_y, unsigned int width, unsigned int height) {
+    Lock lock(g_mu);
+    DrawableImpl* target = lookup_buffer(d);
+    if (!target || !img || !img->data) return 0;
+    int w = static_cast<int>(std::min(width, 0x7FFFu));
+    int h = static_cast<int>(std::min(height, 0x7FFFu));
+    _XGC* g = gc_or_default(gc);
+    if (has_clip(g)) return put_clipped(*target, *g, img, src_x, src_y, dest_x, dest_y, w, h);
+    // Straight into the buffer: the GC's function and colours play no part.
+    int k0 = std::max(0, -dest_x), k1 = std::min(w, target->width - dest_x);
+    int i0 = std::max(0, -dest_y), i1 = std::min(h, target->height - dest_y);
+    for (int i = i0; i < i1 && k0 < k1; ++i) {
+        uint32_t* row = target->pixels + static_cast<size_t>(dest_y + i) * target->width;
+        read_row(img, src_x + k0, src_y + i, k1 - k0, row + dest_x + k0);
+    }
+    return 1;
+}
+
+}  // extern "C"

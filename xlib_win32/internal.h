@@ -1,0 +1,145 @@
+// State and helpers shared by the units of the Xlib layer on Win32. Private
+// to xlib_win32/: the toolkit and the application see xlib/xlib.h alone.
+#pragma once
+
+// <windows.h> before xlib.h: Xlib's mask macros would otherwise rewrite
+// names inside the Windows headers.
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "xlib/xlib.h"
+
+// The display; callers see only its leading Visual.
+struct _XDisplay {
+    Visual visual;
+    GC default_gc;
+    int32_t request_count;
+    std::deque<XEvent> queue;
+};
+
+// A graphics context; at most one of clip_mask and clip_rects is in force.
+struct _XGC {
+    uint32_t foreground = 0;
+    uint32_t background = 0xFFFFFF;
+    int32_t line_width = 1;
+    int line_style = LineSolid;
+    int cap_style = CapButt;
+    int join_style = JoinMiter;
+    int function = GXcopy;
+    int arc_mode = ArcPieSlice;
+    Font font = 0;
+    Pixmap clip_mask = 0;
+    int32_t clip_x_origin = 0;
+    int32_t clip_y_origin = 0;
+    std::vector<XRectangle> clip_rects;
+    bool has_clip_rects = false;
+};
+
+namespace xlib_win32 {
+
+// ---- Records ----
+
+struct DrawableImpl {
+    bool is_window = false;
+    bool is_root = false;
+    HWND window_handle = nullptr;
+    HDC memory_dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    uint32_t* pixels = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 0;
+    uint32_t background = 0;
+    int32_t event_mask = 0;
+    Atom close_atom = 0;
+    bool mapped = false;
+};
+
+struct FontImpl {
+    HFONT font;
+    XFontStruct* info;
+};
+
+// ---- Layer state (touched only while g_mu is held) ----
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+extern std::recursive_mutex g_mu;
+extern Display* g_display;
+extern std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
+extern uint32_t g_serial;
+extern std::unordered_map<uint32_t, std::string> g_key_text;
+extern std::vector<std::unique_ptr<_XGC>> g_gcs;
+extern std::map<Font, FontImpl> g_fonts;
+extern Font g_next_font;
+
+constexpr uint32_t kKeysymKeyOffset = 0x80000000u;  // g_key_text key of a KeySym
+extern const wchar_t kWindowClass[];
+
+// ---- Drawables and their buffers ----
+
+DrawableImpl* lookup(Drawable);
+DrawableImpl* lookup_buffer(Drawable);  // null unless it has pixels
+bool make_dib(DrawableImpl&, int width, int height);
+void resize_dib(DrawableImpl&, int width, int height);
+void free_dib(DrawableImpl&);
+void fill_pixels(DrawableImpl&, int x0, int y0, int x1, int y1, uint32_t pixel);
+void present(const DrawableImpl&);  // whole buffer to the native window
+
+// ---- Events ----
+
+uint32_t state_mask();
+void enqueue(XEvent&);
+void pump_messages();
+LRESULT CALLBACK wnd_proc(HWND, UINT, WPARAM, LPARAM);
+void store_key(uint32_t serial, KeySym, const std::string& text, bool press);
+
+// ---- Graphics contexts ----
+
+_XGC* live_gc(GC);        // null when not a registered GC
+_XGC* gc_or_default(GC);  // null GC means the display's default
+void close_gcs();
+COLORREF colorref(uint32_t pixel);
+
+// The GDI state one drawing call puts into a drawable's memory context,
+// undone when it goes out of scope.
+class Applied {
+  public:
+    Applied(DrawableImpl&, const _XGC&, bool hollow);
+    ~Applied();
+    Applied(const Applied&) = delete;
+    Applied& operator=(const Applied&) = delete;
+    HBRUSH brush() const { return brush_; }
+
+  private:
+    HPEN pen_ = nullptr;
+    HBRUSH brush_ = nullptr;
+    bool own_brush_ = false;
+    HRGN region_ = nullptr;
+    HGDIOBJ old_pen_ = nullptr;
+    HGDIOBJ old_brush_ = nullptr;
+    HGDIOBJ old_font_ = nullptr;
+    int old_rop_ = 0;
+    HDC dc_ = nullptr;
+};
+
+enum class Fill : bool { kBrush = false, kHollow = true };
+inline Applied apply_gc(DrawableImpl& d, const _XGC& gc, Fill fill) {
+    return Applied(d, gc, fill == Fill::kHollow);
+}
+
+// ---- Fonts ----
+
+std::wstring widen(const char*);
+HFONT native_font(Font);  // null when not registered
+void close_fonts();
+
+}  // namespace xlib_win32
