@@ -53,6 +53,10 @@ bool dash_on(const int* runs, int count, int period, int64_t pos) {
     return true;
 }
 
+void advance_phase(int* phase, int64_t len, int period) {
+    *phase = int((*phase + len) % (period ? period : 1));
+}
+
 }  // namespace
 
 bool pen_is_null(const PenObj& pen) {
@@ -93,17 +97,24 @@ void cosmetic_line(POINT a, POINT b, const ScanWindow& w, const PenObj& pen, int
     const int* runs = pen_dashes(pen, &count);
     int period = 0;
     for (int i = 0; i < count; ++i) period += runs[i];
-    for (int64_t k = k0; k < k1; ++k) {
-        // minor = ceil((2 * minor0 * len + 2 * minor * k - len) / (2 * len))
-        int64_t m = int64_t(
-            -floor_div(-(2 * Wide(minor0) * len + 2 * Wide(minor) * k - len), 2 * Wide(len)));
+    if (k0 >= k1) return advance_phase(phase, len, period);
+    // The minor coordinate at step k is ceil(num / den) with
+    // num = 2 * minor0 * len + 2 * minor * k - len and den = 2 * len; the
+    // first is computed exactly, the rest by stepping quotient and remainder.
+    const int64_t den = 2 * len, step_num = 2 * minor;
+    Wide num = 2 * Wide(minor0) * len + 2 * Wide(minor) * k0 - len;
+    int64_t m = int64_t(-floor_div(-num, den));
+    int64_t rem = int64_t(Wide(m) * den - num);  // 0 <= rem < den
+    for (int64_t k = k0; k < k1; ++k, rem -= step_num) {
+        if (rem < 0) rem += den, ++m;
+        if (rem >= den) rem -= den, --m;
         int64_t x = xmajor ? major0 + step * k : m;
         int64_t y = xmajor ? m : major0 + step * k;
         if (x < w.x0 || x >= w.x1 || y < w.y0 || y >= w.y1) continue;
         bool lit = !runs || dash_on(runs, count, period, *phase + k);
         (lit ? on : off).add(int(y), int(x), int(x) + 1);
     }
-    *phase = int((*phase + len) % (period ? period : 1));
+    advance_phase(phase, len, period);
 }
 
 bool dc_scan_window(const DcObj& dc, ScanWindow* out) {

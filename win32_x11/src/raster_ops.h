@@ -30,7 +30,20 @@ RopRow rop_row(int rop2);
 struct SpanSet {
     std::vector<pixman_box32_t> boxes;
     void add(int y, int x0, int x1) {
-        if (x0 < x1) boxes.push_back({x0, y, x1, y + 1});
+        if (x0 >= x1) return;
+        // Runs that continue the last one on its row grow it instead.
+        if (!boxes.empty()) {
+            pixman_box32_t& b = boxes.back();
+            if (b.y1 == y && b.y2 == y + 1 && b.x2 == x0) {
+                b.x2 = x1;
+                return;
+            }
+            if (b.y1 == y && b.y2 == y + 1 && b.x1 == x1) {
+                b.x1 = x0;
+                return;
+            }
+        }
+        boxes.push_back({x0, y, x1, y + 1});
     }
     void add_box(int x0, int y0, int x1, int y1) {
         if (x0 < x1 && y0 < y1) boxes.push_back({x0, y0, x1, y1});

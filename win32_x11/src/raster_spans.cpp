@@ -13,6 +13,7 @@ namespace w32x {
 namespace {
 
 constexpr uint32_t kRgb = 0x00ffffff;
+constexpr size_t kPixmanFillArea = 4096;  // pixels
 
 template <class F>
 void rop_loop(uint32_t* row, int n, uint32_t pen, F f) {
@@ -111,6 +112,11 @@ void paint_region(DcObj& dc, pixman_region32_t* shape, int rop2, uint32_t pixel)
     RopRow row = rop_row(rop2);
     for (int i = 0; i < n; ++i) {
         const pixman_box32_t& b = boxes[i];
+        if (rop2 == R2_COPYPEN && size_t(b.x2 - b.x1) * size_t(b.y2 - b.y1) >= kPixmanFillArea) {
+            // pixman's fill is faster for large areas.
+            pixman_fill(s.pixels, s.stride, 32, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, pixel & kRgb);
+            continue;
+        }
         for (int y = b.y1; y < b.y2; ++y)
             row(s.pixels + size_t(y) * size_t(s.stride) + b.x1, b.x2 - b.x1, pixel);
     }
