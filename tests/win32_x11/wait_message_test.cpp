@@ -110,6 +110,31 @@ TEST(WaitTest, EventsAlreadyInXcbsQueueEndTheWait) {
     log().clear();
 }
 
+TEST(WaitTest, ExposureIsNewInputForTheWait) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    register_class(L"WaitTest", 0);
+    Peer peer;
+    HWND hwnd = open_window(peer, L"WaitTest", 40, 40, 60, 40);
+    ASSERT_NE(hwnd, nullptr);
+    xcb_window_t cover = xcb_generate_id(peer.c());
+    uint32_t override_redirect = 1;
+    xcb_create_window(peer.c(), XCB_COPY_FROM_PARENT, cover, peer.root(), 45, 45, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &override_redirect);
+    xcb_map_window(peer.c(), cover);
+    peer.sync();
+    ASSERT_TRUE(pump_until([&] { return peer.viewable(cover); }));
+    pump();
+    xcb_destroy_window(peer.c(), cover);
+    peer.sync();
+    EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 30000, QS_ALLINPUT, 0), DWORD{WAIT_OBJECT_0});
+    MSG m;
+    EXPECT_TRUE(PeekMessageW(&m, hwnd, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, UINT{WM_PAINT});
+    DestroyWindow(hwnd);
+    log().clear();
+}
+
 TEST(WaitTest, QuitArrivesAfterPostedMessagesWithItsCode) {
     ASSERT_TRUE(PostMessageW(nullptr, kPing, 0, 0));
     PostQuitMessage(3);

@@ -156,11 +156,15 @@ void translate_motion(ThreadQueue& q, WindowObj* w, const xcb_motion_notify_even
     queue_post(q, m);
 }
 
-void translate_expose(WindowObj* w, const xcb_expose_event_t& e) {
+void translate_expose(ThreadQueue& q, WindowObj* w, const xcb_expose_event_t& e) {
     RECT r = {e.x, e.y, e.x + e.width, e.y + e.height};
-    std::lock_guard<std::mutex> lock(window_mu());
-    rect_union(w->update, r);
-    rect_union(w->exposed, r);
+    {
+        std::lock_guard<std::mutex> lock(window_mu());
+        rect_union(w->update, r);
+        rect_union(w->exposed, r);
+    }
+    std::lock_guard<std::mutex> lock(q.mu);
+    q.fresh = true;  // a paint is new input (QS_PAINT) for the waits
 }
 
 void translate_configure(ThreadQueue& q, WindowObj* w, const xcb_configure_notify_event_t& e) {
@@ -238,7 +242,7 @@ void translate_event(ThreadQueue& q, const xcb_generic_event_t& ev) {
             translate_motion(q, w, reinterpret_cast<const xcb_motion_notify_event_t&>(ev));
             break;
         case XCB_EXPOSE:
-            translate_expose(w, reinterpret_cast<const xcb_expose_event_t&>(ev));
+            translate_expose(q, w, reinterpret_cast<const xcb_expose_event_t&>(ev));
             break;
         case XCB_CONFIGURE_NOTIFY:
             translate_configure(q, w, reinterpret_cast<const xcb_configure_notify_event_t&>(ev));
