@@ -634,7 +634,8 @@ int QZXDisplayHeight(Display*, int screen);
    up to timeout_ms milliseconds (a negative value: without limit) for
    window-system input for the calling thread. Returns 1 when input is
    waiting or events are already queued (at once in that case), 0 when the
-   time ran out, -1 without a display. Holds no lock while it waits. */
+   time ran out, -1 without a display or when the wait fails. Holds no lock
+   while it waits. */
 int QZXWaitForInput(Display*, int timeout_ms);
 
 /* ---- Windows ---- */
