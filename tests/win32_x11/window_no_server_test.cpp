@@ -1,6 +1,11 @@
-// Without an X server every window call fails cleanly while the parts that
-// need none (classes, thread messages, waits, memory drawing) still work.
+// Without an X server (DISPLAY unset, or naming a server that refuses the
+// connection) every window call fails cleanly while the parts that need
+// none (classes, thread messages, waits, memory drawing) still work. The
+// connection is made once per process, so each case is meant to run in its
+// own process, as CTest runs them; in one process all see the first mode.
 #include <gtest/gtest.h>
+
+#include <private_xvfb.h>
 
 #include <cstdlib>
 
@@ -10,12 +15,27 @@ using namespace wtest;
 
 namespace {
 
-class NoServerTest : public ::testing::Test {
+enum class Absent { unset, refused };
+
+class NoServerTest : public ::testing::TestWithParam<Absent> {
   protected:
-    static void SetUpTestSuite() { unsetenv("DISPLAY"); }
+    void SetUp() override {
+        if (GetParam() == Absent::unset) {
+            unsetenv("DISPLAY");
+            return;
+        }
+        // A display number that a server just gave up: nobody listens there.
+        std::string gone;
+        {
+            testsupport::PrivateXvfb xvfb;
+            gone = xvfb.display();
+        }
+        ASSERT_FALSE(gone.empty());
+        setenv("DISPLAY", gone.c_str(), 1);
+    }
 };
 
-TEST_F(NoServerTest, WindowCallsFailWithNullHandlesAndZeroMetrics) {
+TEST_P(NoServerTest, WindowCallsFailWithNullHandlesAndZeroMetrics) {
     register_class(L"NoServer", 0);
     EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 0);
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 0);
@@ -29,7 +49,7 @@ TEST_F(NoServerTest, WindowCallsFailWithNullHandlesAndZeroMetrics) {
     EXPECT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
 }
 
-TEST_F(NoServerTest, ThreadMessagesAndWaitsStillWork) {
+TEST_P(NoServerTest, ThreadMessagesAndWaitsStillWork) {
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 20, QS_ALLINPUT, 0), DWORD{WAIT_TIMEOUT});
     ASSERT_TRUE(PostMessageW(nullptr, WM_USER, 5, 6));
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, 0),
@@ -40,7 +60,7 @@ TEST_F(NoServerTest, ThreadMessagesAndWaitsStillWork) {
     EXPECT_EQ(m.wParam, WPARAM{5});
 }
 
-TEST_F(NoServerTest, MemoryDrawingStillWorks) {
+TEST_P(NoServerTest, MemoryDrawingStillWorks) {
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = 4;
@@ -60,5 +80,10 @@ TEST_F(NoServerTest, MemoryDrawingStillWorks) {
     DeleteDC(mem);
     DeleteObject(dib);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, NoServerTest, ::testing::Values(Absent::unset, Absent::refused),
+                         [](const auto& info) {
+                             return info.param == Absent::unset ? "DisplayUnset" : "Refused";
+                         });
 
 }  // namespace
