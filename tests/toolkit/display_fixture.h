@@ -43,6 +43,19 @@ inline TestDisplay& test_display() {
     return t;
 }
 
+// Closes the display once every test of the program has run, so that its
+// windows, pixmaps, GCs and fonts are released before the leak check.
+class CloseDisplayAtExit : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        TestDisplay& t = test_display();
+        if (t.dpy) XCloseDisplay(t.dpy);
+        t = TestDisplay{};
+    }
+};
+inline ::testing::Environment* const g_close_display =
+    ::testing::AddGlobalTestEnvironment(new CloseDisplayAtExit);
+
 // Fills the whole window with one pixel value.
 inline void clear_window(uint32_t pixel = kWhite) {
     TestDisplay& t = test_display();
