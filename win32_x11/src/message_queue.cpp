@@ -1,14 +1,14 @@
 // Thread message queues and the calls that read them: PeekMessageW,
 // GetMessageW, PostMessageW, PostQuitMessage, DispatchMessageW.
 //
-// Win32 order kept here: messages come out in arrival order (posted and
-// input together), then WM_QUIT, then WM_PAINT for a window with an update
-// area, which is synthesised and stays until BeginPaint validates it.
+// Order: messages come out in arrival order (Win32 takes posted messages
+// before input; nothing here depends on that), then WM_QUIT, then WM_PAINT
+// for a window with an update area, which is synthesised and stays until
+// BeginPaint validates it.
 // Looking at the queue uploads the thread's drawn windows first: that is
 // where a frame's drawing reaches the screen (see present_upload.cpp).
 #include "message_queue.h"
 
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -27,7 +27,7 @@ namespace {
 
 std::mutex g_queues_mu;
 std::vector<std::weak_ptr<ThreadQueue>> g_queues;
-std::recursive_mutex g_route_mu;
+std::mutex g_route_mu;  // one reader at a time keeps each window's events in order
 thread_local std::shared_ptr<ThreadQueue> t_queue;
 
 bool in_filter(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
@@ -72,7 +72,8 @@ bool take_message(ThreadQueue& q, MSG* out, HWND hwnd, UINT lo, UINT hi, bool re
         *out = m.msg;
         return true;
     }
-    if (q.quit && in_filter(MSG{nullptr, WM_QUIT, 0, 0, 0, {0, 0}}, nullptr, lo, hi) && !hwnd) {
+    // PeekMessage returns WM_QUIT whatever the message range asks for.
+    if (q.quit && !hwnd) {
         *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quit_code), 0, 0, {0, 0}};
         if (remove) q.quit = false;
         return true;
@@ -157,7 +158,7 @@ void route_events() {
     X11* x = x11();
     if (!x) return;
     {
-        std::lock_guard<std::recursive_mutex> lock(g_route_mu);
+        std::lock_guard<std::mutex> lock(g_route_mu);
         while (xcb_generic_event_t* ev = xcb_poll_for_event(x->c)) {
             route_one(*ev);
             std::free(ev);
