@@ -1,0 +1,120 @@
+// A stand-in application for the worker tests: it defines the process-wide
+// state exactly as the application's unit does, parses the common options,
+// starts the worker and then behaves as PROBE_MAIN says:
+//   wait            block until a signal ends the process
+//   return-after=N  return from main once the log holds N samples
+//   return-on-capture  return from main as soon as a capture has begun
+//   none            raise SIGINT right after qz_start_common (returns 3 if
+//                   it survives)
+// PROBE_ONE_FREE_FD=1 lowers the descriptor limit while qz_start_common
+// runs so that one descriptor is left: enough for the log file, too few for
+// the self-pipe.
+// The window capture is replaced by one that PROBE_SHOT controls, so that
+// the worker's screenshot paths run without a display:
+//   ok     writes the seconds since the probe started into the file
+//   fail   fails with "XGetImage failed"
+//   close  signals main, then holds the capture until go_on() says no, and
+//          fails with "XGetImage failed"
+#include <sys/resource.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/options.h"
+#include "common/screenshot.h"
+#include "common/worker.h"
+
+// The process-wide state, as the application defines it.
+QzOptions g_opts;
+QzCsvLogger g_logger;
+std::mutex g_log_mu;
+std::atomic<int> g_qz_stop{0};
+int g_qz_wait[2] = {-1, -1};
+const char* const g_qz_app_name = "hopmeter";
+const std::vector<std::string> g_qz_log_columns = {"cpu_user_jiffies", "cpu_system_jiffies",
+                                                   "cpu_idle_jiffies", "cpu_iowait_jiffies"};
+
+namespace {
+
+const auto g_probe_start = std::chrono::steady_clock::now();
+std::atomic<bool> g_capture_begun{false};
+
+std::string env_or_empty(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+int count_samples(const std::string& path) {
+    std::ifstream in(path);
+    int samples = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(",sample,") != std::string::npos) ++samples;
+    }
+    return samples;
+}
+
+void nap() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+bool qz_screenshot_window(Display*, Window, int, int, const std::string& path, std::string& err,
+                          bool (*go_on)()) {
+    const std::string mode = env_or_empty("PROBE_SHOT");
+    if (mode == "ok") {
+        const std::chrono::duration<double> since =
+            std::chrono::steady_clock::now() - g_probe_start;
+        std::ofstream(path) << since.count() << "\n";
+        return true;
+    }
+    if (mode == "close") {
+        g_capture_begun = true;
+        while (go_on != nullptr && go_on()) nap();
+    }
+    err = "XGetImage failed";
+    return false;
+}
+
+int main(int argc, char** argv) {
+    const int parsed =
+        qz_options_parse(argc, argv, "hopmeter", "1.0.0", nullptr, {}, g_qz_log_columns, g_opts);
+    if (parsed != kQzOptionsGoOn) return parsed == kQzOptionsAnswered ? 0 : 2;
+    rlimit saved = {};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    if (env_or_empty("PROBE_ONE_FREE_FD") == "1") {
+        const int lowest_free = dup(0);  // descriptors are handed out lowest first
+        close(lowest_free);
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
+        setrlimit(RLIMIT_NOFILE, &low);
+    }
+    qz_start_common(nullptr, 0);
+    setrlimit(RLIMIT_NOFILE, &saved);
+
+    const std::string mode = env_or_empty("PROBE_MAIN");
+    if (mode == "none") {
+        std::raise(SIGINT);
+        return 3;
+    }
+    if (mode.rfind("return-after=", 0) == 0) {
+        const int wanted = std::atoi(mode.c_str() + std::strlen("return-after="));
+        while (count_samples(g_opts.logging) < wanted) nap();
+        return 0;
+    }
+    if (mode == "return-on-capture") {
+        while (!g_capture_begun) nap();
+        return 0;
+    }
+    for (;;) pause();
+}
