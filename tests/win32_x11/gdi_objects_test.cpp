@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "gdi_objects.h"
@@ -133,6 +134,34 @@ TEST(GdiSelect, DeletingASelectedObjectWaitsForTheDc) {
     EXPECT_FALSE(DeleteObject(pen));
     EXPECT_EQ(SelectObject(d.dc, old), pen);  // released here
     EXPECT_EQ(SelectObject(d.dc, pen), nullptr);
+}
+
+// One pen and one brush shared by the DCs of several threads, while each
+// thread also makes and deletes objects of its own.
+TEST(GdiHandles, ObjectsSharedAcrossThreads) {
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0x80, 0));
+    HBRUSH brush = CreateSolidBrush(RGB(0x80, 0, 0));
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                Dib d(6, 3);
+                HPEN own = CreatePen(PS_DOT, 1, RGB(1, 2, 3));
+                HGDIOBJ op = SelectObject(d.dc, own);
+                SelectObject(d.dc, pen);
+                HGDIOBJ ob = SelectObject(d.dc, brush);
+                Rectangle(d.dc, 0, 0, 6, 3);
+                wrong[size_t(t)] += d.at(0, 0) != 0x008000 || d.at(2, 1) != 0x800000;
+                SelectObject(d.dc, op);
+                SelectObject(d.dc, ob);
+                DeleteObject(own);
+            }
+        });
+    for (std::thread& th : threads) th.join();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(wrong[size_t(t)], 0) << t;
+    EXPECT_TRUE(DeleteObject(pen));
+    EXPECT_TRUE(DeleteObject(brush));
 }
 
 TEST(GdiHandles, StaleAndMadeUpHandlesFailQuietly) {

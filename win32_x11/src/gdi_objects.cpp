@@ -18,6 +18,9 @@ namespace {
 
 std::mutex g_mu;
 std::unordered_set<const GdiObject*> g_live;  // guarded by g_mu
+// Selection counts and pending deletions; objects may be shared by DCs of
+// several threads, as on Windows.
+std::mutex g_select_mu;
 
 struct StockObjects {
     BrushObj brushes[6];  // WHITE_BRUSH .. NULL_BRUSH
@@ -76,18 +79,28 @@ void destroy_dc(GdiObject* o) {
 }
 
 // A selected object may have been deleted meanwhile; the last DC to let go
-// of it finishes the deletion.
-void unselect(GdiObject* o) {
-    if (!o || o->stock) return;
-    if (--o->selected == 0 && o->delete_pending) destroy_object(o);
+// of it finishes the deletion. Returns the object to destroy, if any; the
+// caller holds g_select_mu and destroys it after letting go.
+GdiObject* unselect_locked(GdiObject* o) {
+    if (!o || o->stock) return nullptr;
+    return --o->selected == 0 && o->delete_pending ? o : nullptr;
 }
 
+// Puts `o` into `slot`; with `exclusive`, refuses (false) an object that is
+// selected elsewhere already.
 template <class T>
-void select_into(T*& slot, T* o) {
-    if (o && !o->stock) ++o->selected;
-    T* old = slot;
-    slot = o;
-    unselect(old);
+bool select_into(T*& slot, T* o, bool exclusive = false) {
+    GdiObject* gone;
+    {
+        std::lock_guard lock(g_select_mu);
+        if (exclusive && o && !o->stock && o->selected > 0) return false;
+        if (o && !o->stock) ++o->selected;
+        T* old = slot;
+        slot = o;
+        gone = unselect_locked(old);
+    }
+    if (gone) destroy_object(gone);
+    return true;
 }
 
 DcObj* new_dc() {
@@ -106,7 +119,14 @@ void delete_dc(DcObj* dc) {
     dc->pen = nullptr;
     dc->brush = nullptr;
     dc->font = nullptr;
-    for (GdiObject* o : slots) unselect(o);
+    for (GdiObject* o : slots) {
+        GdiObject* gone;
+        {
+            std::lock_guard lock(g_select_mu);
+            gone = unselect_locked(o);
+        }
+        if (gone) destroy_object(gone);
+    }
     destroy_object(dc);
 }
 
@@ -128,12 +148,11 @@ GdiObject* as_object(HGDIOBJ h, ObjKind kind) {
     auto* lo = reinterpret_cast<const char*>(&s);
     auto* p = reinterpret_cast<const char*>(h);
     bool is_stock = p >= lo && p < lo + sizeof(s);
-    if (!is_stock) {
-        std::lock_guard lock(g_mu);
-        if (!g_live.count(o)) return nullptr;
-    }
-    if (o->magic != kObjMagic || o->kind != kind || o->delete_pending) return nullptr;
-    return o;
+    if (is_stock) return o->magic == kObjMagic && o->kind == kind ? o : nullptr;
+    std::lock_guard lock(g_mu);
+    if (!g_live.count(o) || o->kind != kind) return nullptr;
+    std::lock_guard select_lock(g_select_mu);
+    return o->delete_pending ? nullptr : o;
 }
 
 HGDIOBJ register_object(GdiObject* obj) {
@@ -266,10 +285,8 @@ HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ obj) {
         // Only memory DCs take bitmaps, and a bitmap lives in one DC at a time.
         if (dc->window || dc->is_screen || !dc->bitmap) return nullptr;
         if (b == dc->bitmap) return b;
-        if (!b->stock && b->selected > 0) return nullptr;
         GdiObject* old = dc->bitmap;
-        select_into(dc->bitmap, b);
-        return old;
+        return select_into(dc->bitmap, b, true) ? old : nullptr;
     }
     // Selecting a region sets the clip and answers with the region's type.
     if (as_object(obj, ObjKind::region))
@@ -284,10 +301,14 @@ BOOL WINAPI DeleteObject(HGDIOBJ h) {
         GdiObject* o = as_object(h, k);
         if (!o) continue;
         if (o->stock) return TRUE;
-        if (o->selected > 0)
-            o->delete_pending = true;
-        else
-            destroy_object(o);
+        {
+            std::lock_guard lock(g_select_mu);
+            if (o->selected > 0) {
+                o->delete_pending = true;
+                return TRUE;
+            }
+        }
+        destroy_object(o);
         return TRUE;
     }
     return FALSE;
