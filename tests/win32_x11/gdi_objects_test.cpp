@@ -101,6 +101,32 @@ TEST(GdiDibSection, TopDownZeroedMemoryOfRgbWords) {
     EXPECT_TRUE(DeleteObject(bmp));
 }
 
+// A positive height makes a bottom-up bitmap: the image's top row is the
+// last row in memory; copies between the two kinds keep the image upright.
+TEST(GdiDibSection, BottomUpRowsAreReversedInMemory) {
+    BITMAPINFO bi = dib_info(2, 3);
+    void* bits = nullptr;
+    HBITMAP up = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(up, nullptr);
+    auto* px = static_cast<uint32_t*>(bits);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, up);
+    SetPixelV(dc, 1, 0, RGB(0xaa, 0, 0));
+    MoveToEx(dc, 0, 2, nullptr);
+    LineTo(dc, 2, 2);
+    EXPECT_EQ(px[2 * 2 + 1], 0xaa0000u);  // image row 0 = memory row 2
+    EXPECT_EQ(px[0], 0u);                 // image row 2 = memory row 0, black line
+    EXPECT_EQ(px[1], 0u);
+    Dib down(2, 3);
+    BitBlt(down.dc, 0, 0, 2, 3, dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(down.at(1, 0), 0xaa0000u);
+    EXPECT_EQ(down.at(0, 2), 0u);
+    EXPECT_EQ(down.at(0, 1), 0u);  // cleared bitmap
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(up);
+}
+
 TEST(GdiSelect, ReturnsThePreviousObjectOfEachKind) {
     Dib d(4, 4);
     HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));

@@ -87,10 +87,9 @@ void blit_boxes(const Surface& d, const Surface& s, const pixman_region32_t& are
     for (int i = 0; i < n; ++i) {
         const pixman_box32_t& b = boxes[i];
         for (int y = b.y1; y < b.y2; ++y) {
-            uint32_t* dp = d.pixels + size_t(y) * size_t(d.stride) + b.x1;
+            uint32_t* dp = d.pixels + ptrdiff_t(y) * d.stride + b.x1;
             const uint32_t* sp =
-                s.pixels ? s.pixels + size_t(y + dy_src) * size_t(s.stride) + (b.x1 + dx_src)
-                         : nullptr;
+                s.pixels ? s.pixels + ptrdiff_t(y + dy_src) * s.stride + (b.x1 + dx_src) : nullptr;
             row(dp, sp, b.x2 - b.x1);
         }
     }
@@ -123,10 +122,9 @@ BOOL WINAPI BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
         int bw = e->x2 - e->x1, bh = e->y2 - e->y1;
         std::vector<uint32_t> scratch(size_t(bw) * size_t(bh));
         for (int r = 0; r < bh; ++r)
-            std::memcpy(
-                &scratch[size_t(r) * size_t(bw)],
-                ss.pixels + size_t(e->y1 + r + dy_src) * size_t(ss.stride) + (e->x1 + dx_src),
-                size_t(bw) * 4);
+            std::memcpy(&scratch[size_t(r) * size_t(bw)],
+                        ss.pixels + ptrdiff_t(e->y1 + r + dy_src) * ss.stride + (e->x1 + dx_src),
+                        size_t(bw) * 4);
         Surface tmp = {scratch.data(), bw, bh, bw};
         blit_boxes(ds, tmp, area, -e->x1, -e->y1, op->row);
     } else {

@@ -30,7 +30,7 @@ BOOL WINAPI SetPixelV(HDC h, int x, int y, COLORREF c) {
     Surface s = dc_surface(*dc);
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return FALSE;
     if (dc->has_clip && !pixman_region32_contains_point(&dc->clip, x, y, nullptr)) return FALSE;
-    s.pixels[size_t(y) * size_t(s.stride) + size_t(x)] = pixel_of(c);
+    s.pixels[ptrdiff_t(y) * s.stride + x] = pixel_of(c);
     dc_touch(*dc, RECT{x, y, x + 1, y + 1});
     return TRUE;
 }
@@ -42,5 +42,5 @@ COLORREF WINAPI GetPixel(HDC h, int x, int y) {
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return CLR_INVALID;
     if (dc->has_clip && !pixman_region32_contains_point(&dc->clip, x, y, nullptr))
         return CLR_INVALID;
-    return colorref_of(s.pixels[size_t(y) * size_t(s.stride) + size_t(x)]);
+    return colorref_of(s.pixels[ptrdiff_t(y) * s.stride + x]);
 }

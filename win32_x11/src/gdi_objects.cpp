@@ -63,7 +63,8 @@ StockObjects& stock() {
 
 void destroy_bitmap(GdiObject* o) {
     auto* b = static_cast<BitmapObj*>(o);
-    std::free(b->surface.pixels);
+    const Surface& s = b->surface;
+    std::free(s.stride < 0 ? s.pixels + ptrdiff_t(s.height - 1) * s.stride : s.pixels);
     delete b;
 }
 void destroy_pen(GdiObject* o) {
@@ -237,15 +238,19 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** 
     if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biBitCount != 32 || h.biCompression != BI_RGB ||
         h.biPlanes != 1 || h.biHeight == INT32_MIN)
         return nullptr;
-    // FIXME: a positive height asks for a bottom-up bitmap; rows are kept
-    // top-down here, which only a program reading the memory could tell.
+    // A positive height asks for a bottom-up bitmap: the first row in memory
+    // is the bottom one.
     LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     uint32_t* pixels = alloc_pixels(h.biWidth, height);
     if (!pixels) return nullptr;
     auto* b = new BitmapObj;
     b->kind = ObjKind::bitmap;
     b->destroy = destroy_bitmap;
-    b->surface = {pixels, int(h.biWidth), int(height), int(h.biWidth)};
+    if (h.biHeight < 0)
+        b->surface = {pixels, int(h.biWidth), int(height), int(h.biWidth)};
+    else
+        b->surface = {pixels + size_t(height - 1) * size_t(h.biWidth), int(h.biWidth), int(height),
+                      -int(h.biWidth)};
     if (bits) *bits = pixels;
     return static_cast<HBITMAP>(register_object(b));
 }

@@ -41,7 +41,9 @@ HGDIOBJ register_object(GdiObject* obj);
 // Removes `obj` from the live handles and calls its destroy function.
 void destroy_object(GdiObject* obj);
 
-// 0x00RRGGBB words, top row first; stride in pixels.
+// 0x00RRGGBB words; `pixels` is the top row and row y starts at
+// pixels + y * stride (in pixels). The stride is negative for bottom-up DIB
+// sections (a positive height), whose top row is the last one in memory.
 struct Surface {
     uint32_t* pixels = nullptr;
     int width = 0;

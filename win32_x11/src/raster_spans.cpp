@@ -112,13 +112,14 @@ void paint_region(DcObj& dc, pixman_region32_t* shape, int rop2, uint32_t pixel)
     RopRow row = rop_row(rop2);
     for (int i = 0; i < n; ++i) {
         const pixman_box32_t& b = boxes[i];
-        if (rop2 == R2_COPYPEN && size_t(b.x2 - b.x1) * size_t(b.y2 - b.y1) >= kPixmanFillArea) {
+        if (rop2 == R2_COPYPEN && s.stride > 0 &&
+            size_t(b.x2 - b.x1) * size_t(b.y2 - b.y1) >= kPixmanFillArea) {
             // pixman's fill is faster for large areas.
             pixman_fill(s.pixels, s.stride, 32, b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1, pixel & kRgb);
             continue;
         }
         for (int y = b.y1; y < b.y2; ++y)
-            row(s.pixels + size_t(y) * size_t(s.stride) + b.x1, b.x2 - b.x1, pixel);
+            row(s.pixels + ptrdiff_t(y) * s.stride + b.x1, b.x2 - b.x1, pixel);
     }
     const pixman_box32_t* e = pixman_region32_extents(shape);
     dc_touch(dc, RECT{e->x1, e->y1, e->x2, e->y2});
