@@ -81,8 +81,9 @@ FontCache& font_cache() {
 }
 
 XFontStruct* load_font_cached(Display* dpy, const std::string& name) {
+    const bool off = caching_off();
     if (name.empty()) return nullptr;
-    if (caching_off()) return XLoadQueryFont(dpy, name.c_str());
+    if (off) return XLoadQueryFont(dpy, name.c_str());
     FontCache& cache = font_cache();
     const auto it = cache.find(std::pair<Display*, std::string_view>(dpy, name));
     if (it != cache.end()) return it->second;
@@ -111,8 +112,9 @@ uint32_t alloc_color_cached(Display* dpy, int screen, int r, int g, int b) {
 }
 
 int text_width_cached(XFontStruct* font, const std::string& text) {
-    if (!font) return 8 * bytes_of(text);
-    if (caching_off()) return XTextWidth(font, text.data(), bytes_of(text));
+    const bool off = caching_off();
+    if (!font) return bytes_of(text) > INT32_MAX / 8 ? INT32_MAX : 8 * bytes_of(text);
+    if (off) return XTextWidth(font, text.data(), bytes_of(text));
     static std::string key;
     char id[16];
     const int n = std::snprintf(id, sizeof id, "%u", static_cast<unsigned>(font->fid));
