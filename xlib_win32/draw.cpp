@@ -64,8 +64,8 @@ std::vector<POINT> absolute_points(const XPoint* points, int n, int mode) {
     for (int i = 0; i < n; ++i) {
         out[i] = {points[i].x, points[i].y};
         if (mode == CoordModePrevious && i > 0) {
-            out[i].x += out[i - 1].x;
-            out[i].y += out[i - 1].y;
+            out[i].x = clamp_coord(int64_t(out[i].x) + out[i - 1].x);
+            out[i].y = clamp_coord(int64_t(out[i].y) + out[i - 1].y);
         }
     }
     return out;
@@ -77,6 +77,8 @@ int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height
         int angle2, ArcKind kind) {
     Fill fill = kind == ArcKind::kOutline ? Fill::kHollow : Fill::kBrush;
     return draw_into(d, gc, fill, [&](HDC dc, const _XGC& g) {
+        x = clamp_coord(x);
+        y = clamp_coord(y);
         int r = x + extent(width) + 1, b = y + extent(height) + 1;
         if (std::abs(static_cast<long long>(angle2)) >= kFullCircle) {
             Ellipse(dc, x, y, r, b);  // with the null brush: the outline alone
@@ -135,7 +137,8 @@ int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int n, int mode) {
 int XDrawRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width,
                    unsigned int height) {
     return draw_into(d, gc, Fill::kHollow, [&](HDC dc, const _XGC&) {
-        Rectangle(dc, x, y, x + extent(width) + 1, y + extent(height) + 1);
+        int x0 = clamp_coord(x), y0 = clamp_coord(y);
+        Rectangle(dc, x0, y0, x0 + extent(width) + 1, y0 + extent(height) + 1);
     });
 }
 
@@ -153,6 +156,8 @@ int XFillRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width
     _XGC* g = gc_or_default(gc);
     if (!target || !g) return 0;
     Applied applied = apply_gc(*target, *g, Fill::kBrush);
+    x = clamp_coord(x);
+    y = clamp_coord(y);
     RECT r = {x, y, x + extent(width), y + extent(height)};
     FillRect(target->memory_dc, &r, applied.brush());
     return 1;
@@ -187,8 +192,8 @@ int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x, int src_y
     DrawableImpl* from = lookup_buffer(src);
     if (!from) return 0;
     return draw_into(dest, gc, Fill::kHollow, [&](HDC dc, const _XGC&) {
-        BitBlt(dc, dest_x, dest_y, extent(width), extent(height), from->memory_dc, src_x, src_y,
-               SRCCOPY);
+        BitBlt(dc, clamp_coord(dest_x), clamp_coord(dest_y), extent(width), extent(height),
+               from->memory_dc, clamp_coord(src_x), clamp_coord(src_y), SRCCOPY);
     });
 }
 

@@ -66,7 +66,10 @@ HRGN mask_region(const DrawableImpl& mask, int ox, int oy) {
             while (c < mask.width && row[c] == 0) ++c;
             int c0 = c;
             while (c < mask.width && row[c] != 0) ++c;
-            if (c > c0) add_rect(region, c0 + ox, r + oy, c + ox, r + oy + 1);
+            if (c > c0) {
+                add_rect(region, clamp_coord(int64_t(c0) + ox), clamp_coord(int64_t(r) + oy),
+                         clamp_coord(int64_t(c) + ox), clamp_coord(int64_t(r) + oy + 1));
+            }
         }
     }
     return region;
@@ -81,8 +84,8 @@ HRGN clip_region(const _XGC& gc) {
     HRGN region = CreateRectRgn(0, 0, 0, 0);  // no rectangles: nothing is drawn
     if (!region) return nullptr;
     for (const XRectangle& r : gc.clip_rects) {
-        int x = r.x + gc.clip_x_origin;
-        int y = r.y + gc.clip_y_origin;
+        int x = clamp_coord(int64_t(r.x) + gc.clip_x_origin);
+        int y = clamp_coord(int64_t(r.y) + gc.clip_y_origin);
         add_rect(region, x, y, x + r.width, y + r.height);
     }
     return region;

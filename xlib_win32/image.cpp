@@ -33,9 +33,25 @@ uint32_t source_pixel(XImage* img, int x, int y) {
     return XGetPixel(img, x, y);
 }
 
-// A source row of the image into dst[0..n): one pass of word copies with
-// the top byte cleared when the row lies in a 32-bit image, pixel by pixel
-// otherwise.
+// Copies n 32-bit words with their top byte cleared. Four at a time, so
+// that the compiler keeps it at memcpy speed without aliasing checks.
+void copy_masked(const char* src, uint32_t* dst, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint32_t w[4];
+        std::memcpy(w, src + 4 * static_cast<size_t>(i), sizeof w);
+        for (uint32_t& v : w) v &= 0xFFFFFF;
+        std::memcpy(dst + i, w, sizeof w);
+    }
+    for (; i < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, src + 4 * static_cast<size_t>(i), 4);
+        dst[i] = v & 0xFFFFFF;
+    }
+}
+
+// A source row of the image into dst[0..n): a masked word copy when the row
+// lies in a 32-bit image, pixel by pixel otherwise.
 void read_row(XImage* img, int sx, int sy, int n, uint32_t* dst) {
     bool whole =
         img->bits_per_pixel != 1 && sy >= 0 && sy < img->height && sx >= 0 && sx + n <= img->width;
@@ -43,12 +59,7 @@ void read_row(XImage* img, int sx, int sy, int n, uint32_t* dst) {
         for (int i = 0; i < n; ++i) dst[i] = source_pixel(img, sx + i, sy);
         return;
     }
-    const char* row = img->data + static_cast<size_t>(sy) * img->bytes_per_line + 4 * sx;
-    for (int i = 0; i < n; ++i) {
-        uint32_t word;
-        std::memcpy(&word, row + 4 * static_cast<size_t>(i), 4);
-        dst[i] = word & 0xFFFFFF;
-    }
+    copy_masked(img->data + static_cast<size_t>(sy) * img->bytes_per_line + 4 * sx, dst, n);
 }
 
 bool has_clip(const _XGC* gc) {
@@ -130,17 +141,27 @@ XImage* XGetImage(Display*, Drawable d, int x, int y, unsigned int width, unsign
     DrawableImpl* src = lookup_buffer(d);
     if (!src || width > 0x7FFF || height > 0x7FFF) return nullptr;
     int w = static_cast<int>(width), h = static_cast<int>(height);
-    char* data = static_cast<char*>(std::calloc(static_cast<size_t>(w) * h + 1, 4));
+    x = clamp_coord(x);
+    y = clamp_coord(y);
+    size_t bytes = static_cast<size_t>(w) * h * 4;
+    char* data = static_cast<char*>(std::malloc(bytes ? bytes : 4));
     if (!data) return nullptr;
     XImage* img = XCreateImage(nullptr, nullptr, 32, format, 0, data, width, height, 32, 0);
-    auto* out = reinterpret_cast<uint32_t*>(data);
-    // Only the part that overlaps the buffer is copied; the rest stays 0.
-    int x0 = std::max(x, 0), x1 = std::min(x + w, src->width);
-    int y0 = std::max(y, 0), y1 = std::min(y + h, src->height);
-    for (int sy = y0; sy < y1 && x0 < x1; ++sy) {
-        std::memcpy(out + static_cast<size_t>(sy - y) * w + (x0 - x),
-                    src->pixels + static_cast<size_t>(sy) * src->width + x0,
+    // The part that overlaps the buffer is copied, the rest is 0; each byte
+    // is written once (no calloc), which keeps a full read at memcpy speed.
+    int x0 = std::clamp(x, 0, src->width), x1 = std::clamp(x + w, 0, src->width);
+    x1 = std::max(x0, x1);
+    for (int j = 0; j < h; ++j) {
+        auto* out = reinterpret_cast<uint32_t*>(data) + static_cast<size_t>(j) * w;
+        int sy = y + j;
+        if (sy < 0 || sy >= src->height || x0 == x1) {
+            std::memset(out, 0, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        std::memset(out, 0, static_cast<size_t>(x0 - x) * 4);
+        std::memcpy(out + (x0 - x), src->pixels + static_cast<size_t>(sy) * src->width + x0,
                     static_cast<size_t>(x1 - x0) * 4);
+        std::memset(out + (x1 - x), 0, static_cast<size_t>(x + w - x1) * 4);
     }
     return img;
 }
@@ -152,6 +173,10 @@ int XPutImage(Display*, Drawable d, GC gc, XImage* img, int src_x, int src_y, in
     if (!target || !img || !img->data) return 0;
     int w = static_cast<int>(std::min(width, 0x7FFFu));
     int h = static_cast<int>(std::min(height, 0x7FFFu));
+    src_x = clamp_coord(src_x);
+    src_y = clamp_coord(src_y);
+    dest_x = clamp_coord(dest_x);
+    dest_y = clamp_coord(dest_y);
     _XGC* g = gc_or_default(gc);
     if (has_clip(g)) return put_clipped(*target, *g, img, src_x, src_y, dest_x, dest_y, w, h);
     // Straight into the buffer: the GC's function and colours play no part.

@@ -45,6 +45,13 @@ struct _XGC {
 
 namespace xlib_win32 {
 
+// Caller coordinates are cut to +-2^27 (more than GDI addresses) before any
+// arithmetic, so that origin + extent never overflows an int.
+constexpr int64_t kCoordLimit = int64_t(1) << 27;
+inline int clamp_coord(int64_t v) {
+    return static_cast<int>(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
+}
+
 // ---- Records ----
 
 struct DrawableImpl {

@@ -271,7 +271,8 @@ int XClearArea(Display*, Window w, int x, int y, unsigned int width, unsigned in
     DrawableImpl* d = lookup_buffer(w);
     if (!d) return 0;
     // Unlike X, a zero width or height clears nothing.
-    fill_pixels(*d, x, y, x + extent(width), y + extent(height), d->background);
+    int x0 = clamp_coord(x), y0 = clamp_coord(y);
+    fill_pixels(*d, x0, y0, x0 + extent(width), y0 + extent(height), d->background);
     if (exposures) {
         XEvent e = {};
         e.xexpose.type = Expose;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,33 @@ TEST_F(XlibDrawTest, CopyAreaReadsAWindowBufferThroughTheClip) {
     EXPECT_EQ(xt::pixel_at(d_, clipped, 4, 4), kPaper);
     EXPECT_EQ(XCopyArea(d_, 999, p, gc_, 0, 0, 1, 1, 0, 0), 0);
     EXPECT_EQ(XCopyArea(d_, w, 999, gc_, 0, 0, 1, 1, 0, 0), 0);
+}
+
+// Coordinates far outside any buffer draw nothing and must not overflow
+// (the sanitizer build checks the arithmetic).
+TEST_F(XlibDrawTest, ExtremeCoordinatesChangeNothing) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    Pixmap p = paper();
+    Window w = XCreateSimpleWindow(d_, 1, 0, 0, kSize, kSize, 0, 0, kPaper);
+    XFillRectangle(d_, p, gc_, kMax - 1, kMax - 1, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    XDrawRectangle(d_, p, gc_, kMax, kMax, 0xFFFFFFFFu, 5);
+    XDrawArc(d_, p, gc_, kMax, kMin, 0xFFFFFFFFu, 0xFFFFFFFFu, kMin, kMin);
+    XFillArc(d_, p, gc_, kMin, kMax, 7, 7, kMax, kMax);
+    XPoint far[] = {{32767, 32767}, {32767, 32767}, {32767, 32767}};
+    XDrawLines(d_, p, gc_, far, 3, CoordModePrevious);
+    XCopyArea(d_, w, p, gc_, kMin, kMin, 4, 4, kMax, kMax);
+    XClearArea(d_, w, kMax, kMax, 0xFFFFFFFFu, 0xFFFFFFFFu, False);
+    XRectangle r = {0, 0, 8, 8};
+    XSetClipRectangles(d_, gc_, kMax, kMin, &r, 1, Unsorted);
+    XFillRectangle(d_, p, gc_, 0, 0, kSize, kSize);
+    EXPECT_EQ(picture(p), picture(paper()));
+    XImage* img = XGetImage(d_, p, kMin, kMax, 2, 2, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(XGetPixel(img, 1, 1), 0u);
+    EXPECT_EQ(XPutImage(d_, p, nullptr, img, kMax, kMin, kMin, kMax, 2, 2), 1);
+    XDestroyImage(img);
+    EXPECT_EQ(picture(p), picture(paper()));
 }
 
 TEST_F(XlibDrawTest, FreePixmapRules) {
