@@ -21,6 +21,9 @@ namespace {
 
 // Emptied wholesale when a new rendering would make it hold more than this + 1.
 constexpr std::size_t kCardLimit = 1024;
+// Larger than any screen: such a card is drawn plainly rather than rendered
+// into a buffer of gigabytes.
+constexpr int kMaxCardSide = 16384;
 
 struct ClipRect {
     int left, top, right, bottom;
@@ -134,6 +137,7 @@ bool draw_card(Display* dpy, Drawable d, GC gc, int x0, int y0, int x1, int y1, 
     const int w = x1 - x0;
     const int h = y1 - y0;
     if (w <= 2 || h <= 2) return false;
+    if (w > kMaxCardSide || h > kMaxCardSide) return false;
     if (!true_colour(dpy)) return false;
     const CardSpec spec = make_spec(w, h, radius, top, bottom, border_rgb, shadow, backdrop);
     const CachedCard& card = cached_rendering(spec);
