@@ -194,7 +194,9 @@ TEST(GdiHandles, StaleAndMadeUpHandlesFailQuietly) {
     HBRUSH brush = CreateSolidBrush(0);
     ASSERT_TRUE(DeleteObject(brush));
     int not_an_object = 0;
-    HGDIOBJ junk[] = {brush, &not_an_object, reinterpret_cast<HGDIOBJ>(uintptr_t(16))};
+    HGDIOBJ inside_stock = static_cast<char*>(GetStockObject(GRAY_BRUSH)) + 1;
+    HGDIOBJ junk[] = {brush, &not_an_object, reinterpret_cast<HGDIOBJ>(uintptr_t(16)),
+                      inside_stock};
     Dib d(2, 2);
     for (HGDIOBJ h : junk) {
         EXPECT_EQ(SelectObject(d.dc, h), nullptr);

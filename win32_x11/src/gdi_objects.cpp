@@ -61,6 +61,15 @@ StockObjects& stock() {
     return s;
 }
 
+bool is_stock_object(const void* h) {
+    StockObjects& s = stock();
+    for (const BrushObj& b : s.brushes)
+        if (h == &b) return true;
+    for (const PenObj& p : s.pens)
+        if (h == &p) return true;
+    return h == &s.font || h == &s.bitmap;
+}
+
 void destroy_bitmap(GdiObject* o) {
     auto* b = static_cast<BitmapObj*>(o);
     const Surface& s = b->surface;
@@ -145,11 +154,7 @@ uint32_t* alloc_pixels(LONG width, LONG height) {
 GdiObject* as_object(HGDIOBJ h, ObjKind kind) {
     if (!h) return nullptr;
     auto* o = static_cast<GdiObject*>(h);
-    StockObjects& s = stock();
-    auto* lo = reinterpret_cast<const char*>(&s);
-    auto* p = reinterpret_cast<const char*>(h);
-    bool is_stock = p >= lo && p < lo + sizeof(s);
-    if (is_stock) return o->magic == kObjMagic && o->kind == kind ? o : nullptr;
+    if (is_stock_object(h)) return o->kind == kind ? o : nullptr;
     std::lock_guard lock(g_mu);
     if (!g_live.count(o) || o->kind != kind) return nullptr;
     std::lock_guard select_lock(g_select_mu);
