@@ -288,6 +288,14 @@ TEST(TextOut, BadArgumentsFailAndOddTextIsSafe) {
     // Characters the face lacks, a zero, and values beyond Unicode.
     const WCHAR odd[] = {0x1F600, 0, 0xFFFF, 0x10FFFF, static_cast<WCHAR>(-1), L'a'};
     EXPECT_TRUE(TextOutW(c.dc(), 1, 1, odd, 6));
+    // Absurd sizes are cut to a bounded em size and still draw.
+    for (int h : {100000, -100000}) {
+        c.clear(kWhite);
+        TextDc t(c, make_font(h, false), TRANSPARENT);
+        EXPECT_LE(t.tm.tmHeight, 1300);
+        EXPECT_TRUE(t.draw(-10, 300, L"\u2588", TA_BASELINE));  // a full block
+        EXPECT_FALSE(empty(c.ink()));
+    }
 }
 
 }  // namespace

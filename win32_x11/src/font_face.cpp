@@ -47,6 +47,8 @@ bool g_fc_ready = false;
 constexpr int kDefaultCellHeight = 16;
 // Height 0 asks for "a reasonable default".
 constexpr int kHeightZeroEm = 12;
+// Larger requests are cut to this em size, which bounds a glyph's bitmap.
+constexpr double kMaxEm = 1024;
 // Synthetic italic shears by about 12 degrees, like a typical oblique.
 constexpr double kItalicShear = 0.21;
 
@@ -149,12 +151,13 @@ void size_face(FontImpl& f) {
     FontMetrics& m = f.metrics;
     LONG h = f.request.lfHeight;
     if (h > 0) {
-        face.em = h * upem / (win_asc + win_desc);
-        m.ascent = static_cast<int>(std::lround(h * win_asc / (win_asc + win_desc)));
-        m.descent = h - m.ascent;
+        double cell = std::min<double>(h, kMaxEm);
+        face.em = cell * upem / (win_asc + win_desc);
+        m.ascent = static_cast<int>(std::lround(cell * win_asc / (win_asc + win_desc)));
+        m.descent = static_cast<int>(cell) - m.ascent;
     } else {
         face.em = h < 0 ? -static_cast<double>(h) : kHeightZeroEm;
-        face.em = std::min(face.em, 2000.0);  // no real text is larger
+        face.em = std::min(face.em, kMaxEm);
         m.ascent = static_cast<int>(std::lround(win_asc * face.em / upem));
         m.descent = static_cast<int>(std::lround(win_desc * face.em / upem));
     }
@@ -165,7 +168,7 @@ void size_face(FontImpl& f) {
         os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * face.y_scale : face.em / 2;
     double x_em = face.em;
     if (f.request.lfWidth > 0) x_em = face.em * f.request.lfWidth / natural_ave;
-    x_em = std::min(x_em, 2000.0);
+    x_em = std::min(x_em, kMaxEm);
     face.x_scale = x_em / upem;
     FT_Set_Char_Size(ft, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
                      static_cast<FT_F26Dot6>(std::lround(face.em * 64)), 72, 72);
@@ -234,10 +237,10 @@ void copy_bitmap(const FT_Bitmap& bm, Glyph& g) {
     }
 }
 
-void render_glyph(FontFace& face, uint32_t cp, Glyph& g) {
+void render_glyph(FontFace& face, FT_UInt index, Glyph& g) {
     g.ready = true;
     FT_Face ft = face.ft;
-    if (FT_Load_Glyph(ft, FT_Get_Char_Index(ft, cp), face.load_flags) != 0) return;
+    if (FT_Load_Glyph(ft, index, face.load_flags) != 0) return;
     FT_GlyphSlot slot = ft->glyph;
     FT_Pos advance = slot->advance.x;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -304,8 +307,14 @@ FontImpl* default_font() {
 }
 
 const Glyph& font_glyph(FontImpl& f, uint32_t cp) {
-    Glyph& g = cp < 256 ? f.latin[cp] : f.others[cp];
-    if (!g.ready) render_glyph(*f.face, cp, g);
+    if (cp < 256) {
+        Glyph& g = f.latin[cp];
+        if (!g.ready) render_glyph(*f.face, FT_Get_Char_Index(f.face->ft, cp), g);
+        return g;
+    }
+    FT_UInt index = cp <= 0x10FFFF ? FT_Get_Char_Index(f.face->ft, cp) : 0;
+    Glyph& g = f.others[index];
+    if (!g.ready) render_glyph(*f.face, index, g);
     return g;
 }
 

@@ -53,6 +53,8 @@ struct FontImpl {
     FontMetrics metrics;
     bool fixed_pitch = false;
     Glyph latin[256];  // code points below 256, the common case
+    // Other characters by the face's glyph index, so that all characters
+    // the face lacks share its one missing-glyph entry.
     std::unordered_map<uint32_t, Glyph> others;
 };
 
