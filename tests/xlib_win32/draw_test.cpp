@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,107 @@ TEST_F(XlibDrawTest, CopyAreaReadsAWindowBufferThroughTheClip) {
     EXPECT_EQ(xt::pixel_at(d_, clipped, 4, 4), kPaper);
     EXPECT_EQ(XCopyArea(d_, 999, p, gc_, 0, 0, 1, 1, 0, 0), 0);
     EXPECT_EQ(XCopyArea(d_, w, 999, gc_, 0, 0, 1, 1, 0, 0), 0);
+}
+
+// A seeded sweep of fills, outlines, points and clipped image puts over
+// random sizes, positions (also outside the pixmap) and clip rectangle
+// sets, each compared pixel by pixel with X's rules computed here.
+TEST_F(XlibDrawTest, SeededSweepMatchesXRules) {
+    constexpr int kN = 24;
+    std::mt19937 rng(20240611);
+    auto coord = [&] { return static_cast<int>(rng() % (kN + 12)) - 6; };
+    auto size = [&] { return static_cast<unsigned>(rng() % 12); };
+    XImage* src = XCreateImage(d_, nullptr, 24, ZPixmap, 0, static_cast<char*>(malloc(kN * kN * 4)),
+                               kN, kN, 32, 0);
+    for (int y = 0; y < kN; ++y) {
+        for (int x = 0; x < kN; ++x) XPutPixel(src, x, y, 0x010000u * x + y + 1);
+    }
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        int op = static_cast<int>(rng() % 4);
+        std::vector<XRectangle> clips(rng() % 4);
+        for (XRectangle& c : clips) {
+            c = {static_cast<int16_t>(coord()), static_cast<int16_t>(coord()),
+                 static_cast<uint16_t>(size()), static_cast<uint16_t>(size())};
+        }
+        bool clipped = rng() % 3 != 0;
+        int ox = coord() / 2, oy = coord() / 2;
+        int x = coord(), y = coord();
+        unsigned w = size(), h = size();
+        auto in_clip = [&](int px, int py) {
+            if (!clipped) return true;
+            for (const XRectangle& c : clips) {
+                if (px >= c.x + ox && px < c.x + ox + c.width && py >= c.y + oy &&
+                    py < c.y + oy + c.height) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        GC g = XCreateGC(d_, 1, 0, nullptr);
+        XSetForeground(d_, g, 0xC00000);
+        if (clipped) {
+            XSetClipRectangles(d_, g, ox, oy, clips.data(), static_cast<int>(clips.size()),
+                               Unsorted);
+        }
+        Pixmap p = paper(kN);
+        std::vector<uint32_t> want(kN * kN, kPaper);
+        for (int py = 0; py < kN; ++py) {
+            for (int px = 0; px < kN; ++px) {
+                int u = px - x, v = py - y;
+                bool hit = false;
+                uint32_t colour = 0xC00000;
+                switch (op) {
+                    case 0:  // XFillRectangle: [x, x + w) x [y, y + h)
+                        hit =
+                            u >= 0 && v >= 0 && u < static_cast<int>(w) && v < static_cast<int>(h);
+                        break;
+                    case 1:  // XDrawRectangle: the edges of [x, x + w] x [y, y + h]
+                        hit = u >= 0 && v >= 0 && u <= static_cast<int>(w) &&
+                              v <= static_cast<int>(h) &&
+                              (u == 0 || v == 0 || u == static_cast<int>(w) ||
+                               v == static_cast<int>(h));
+                        break;
+                    case 2:  // XDrawPoint
+                        hit = u == 0 && v == 0;
+                        break;
+                    default:  // XPutImage of the source's (1, 2) corner
+                        hit =
+                            u >= 0 && v >= 0 && u < static_cast<int>(w) && v < static_cast<int>(h);
+                        colour = XGetPixel(src, 1 + u, 2 + v);
+                        break;
+                }
+                if (hit && in_clip(px, py)) want[static_cast<size_t>(py) * kN + px] = colour;
+            }
+        }
+        switch (op) {
+            case 0:
+                XFillRectangle(d_, p, g, x, y, w, h);
+                break;
+            case 1:
+                XDrawRectangle(d_, p, g, x, y, w, h);
+                break;
+            case 2:
+                XDrawPoint(d_, p, g, x, y);
+                break;
+            default:
+                XPutImage(d_, p, g, src, 1, 2, x, y, w, h);
+                break;
+        }
+        XImage* got = XGetImage(d_, p, 0, 0, kN, kN, AllPlanes, ZPixmap);
+        int wrong = 0;
+        for (int py = 0; py < kN; ++py) {
+            for (int px = 0; px < kN; ++px) {
+                wrong += XGetPixel(got, px, py) != want[static_cast<size_t>(py) * kN + px];
+            }
+        }
+        XDestroyImage(got);
+        EXPECT_EQ(wrong, 0) << "op " << op << " at " << x << "," << y << " size " << w << "x" << h
+                            << (clipped ? " clipped" : "");
+        XFreeGC(d_, g);
+        XFreePixmap(d_, p);
+    }
+    XDestroyImage(src);
 }
 
 // Coordinates far outside any buffer draw nothing and must not overflow
