@@ -6,19 +6,20 @@
 //   return-on-capture  return from main as soon as a capture has begun
 //   none            raise SIGINT right after qz_start_common (returns 3 if
 //                   it survives)
-// PROBE_ONE_FREE_FD=1 lowers the descriptor limit while qz_start_common
-// runs so that one descriptor is left: enough for the log file, too few for
-// the self-pipe.
+// PROBE_NO_PIPE=1 makes pipe2 fail as it does when descriptors run out,
+// so that the worker runs without its self-pipe. (Lowering the descriptor
+// limit instead would also starve the sanitizers' runtimes.)
 // The window capture is replaced by one that PROBE_SHOT controls, so that
 // the worker's screenshot paths run without a display:
 //   ok     writes the seconds since the probe started into the file
 //   fail   fails with "XGetImage failed"
 //   close  signals main, then holds the capture until go_on() says no, and
 //          fails with "XGetImage failed"
-#include <sys/resource.h>
+#include <sys/syscall.h>
 
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -69,6 +70,15 @@ void nap() {
 
 }  // namespace
 
+// Takes the place of the C library's pipe2 for the whole program.
+extern "C" int pipe2(int fds[2], int flags) {
+    if (env_or_empty("PROBE_NO_PIPE") == "1") {
+        errno = EMFILE;
+        return -1;
+    }
+    return static_cast<int>(syscall(SYS_pipe2, fds, flags));
+}
+
 bool qz_screenshot_window(Display*, Window, int, int, const std::string& path, std::string& err,
                           bool (*go_on)()) {
     const std::string mode = env_or_empty("PROBE_SHOT");
@@ -90,17 +100,7 @@ int main(int argc, char** argv) {
     const int parsed =
         qz_options_parse(argc, argv, "hopmeter", "1.0.0", nullptr, {}, g_qz_log_columns, g_opts);
     if (parsed != kQzOptionsGoOn) return parsed == kQzOptionsAnswered ? 0 : 2;
-    rlimit saved = {};
-    getrlimit(RLIMIT_NOFILE, &saved);
-    if (env_or_empty("PROBE_ONE_FREE_FD") == "1") {
-        const int lowest_free = dup(0);  // descriptors are handed out lowest first
-        close(lowest_free);
-        rlimit low = saved;
-        low.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
-        setrlimit(RLIMIT_NOFILE, &low);
-    }
     qz_start_common(nullptr, 0);
-    setrlimit(RLIMIT_NOFILE, &saved);
 
     const std::string mode = env_or_empty("PROBE_MAIN");
     if (mode == "none") {

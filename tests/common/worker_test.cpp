@@ -386,7 +386,7 @@ TEST_P(WorkerStopSignal, EndsWithStatusZeroAndOneShutdownRecord) {
     TempDir dir;
     const std::string log = dir.file("logs/run.csv");
     std::map<std::string, std::string> env = {{"PROBE_MAIN", "wait"}};
-    if (!c.pipe) env["PROBE_ONE_FREE_FD"] = "1";
+    if (!c.pipe) env["PROBE_NO_PIPE"] = "1";
     Probe probe({"--logging", log, "--interval", "0.05"}, env);
     ASSERT_TRUE(probe.started());
     ASSERT_TRUE(wait_for_samples(probe, log, 2)) << probe.wait().err;
@@ -422,7 +422,7 @@ TEST_P(WorkerNormalExit, LeavesExactlyOneShutdownRecord) {
     const std::string log = dir.file("run.csv");
     std::map<std::string, std::string> env = {
         {"PROBE_MAIN", "return-after=" + std::to_string(c.samples)}};
-    if (!c.pipe) env["PROBE_ONE_FREE_FD"] = "1";
+    if (!c.pipe) env["PROBE_NO_PIPE"] = "1";
     Probe probe({"--logging", log, "--interval", c.interval}, env);
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
