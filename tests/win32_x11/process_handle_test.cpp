@@ -140,6 +140,41 @@ TEST(ProcessHandle, RightsAreCheckedPerCall) {
     }
 }
 
+// A grandchild is not ours to wait for; its code is read while it is a
+// zombie of its own parent.
+TEST(ProcessHandle, ExitCodeOfAProcessThatIsNotOurChild) {
+    int to_us[2], to_grandchild[2];
+    ASSERT_EQ(pipe(to_us), 0);
+    ASSERT_EQ(pipe(to_grandchild), 0);
+    pid_t parent = fork();
+    if (parent == 0) {
+        pid_t g = fork();
+        if (g == 0) {
+            unsigned char code = 0;
+            _exit(read(to_grandchild[0], &code, 1) == 1 ? code : 99);
+        }
+        if (write(to_us[1], &g, sizeof g) != sizeof g) _exit(1);
+        pause();  // never reaps the grandchild
+        _exit(0);
+    }
+    pid_t grandchild = -1;
+    ASSERT_EQ(read(to_us[0], &grandchild, sizeof grandchild),
+              static_cast<ssize_t>(sizeof grandchild));
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                           static_cast<DWORD>(grandchild));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(exit_code_of(h), static_cast<DWORD>(STILL_ACTIVE));
+    unsigned char code = 77;
+    ASSERT_EQ(write(to_grandchild[1], &code, 1), 1);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_EQ(exit_code_of(h), 77u);
+    kill(parent, SIGKILL);
+    waitpid(parent, nullptr, 0);
+    EXPECT_EQ(exit_code_of(h), 77u) << "kept after the zombie is gone";
+    CloseHandle(h);
+    for (int fd : {to_us[0], to_us[1], to_grandchild[0], to_grandchild[1]}) close(fd);
+}
+
 // The right to terminate is granted only where the kernel would let us kill.
 TEST(ProcessHandle, OpenRefusesTerminateWithoutThePermissionToKill) {
     if (geteuid() != 0) {

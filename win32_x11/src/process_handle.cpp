@@ -9,23 +9,28 @@
 //
 // Linux keeps an exit status only for the parent, so GetExitCodeProcess
 // reads it with waitid(WNOWAIT), leaving the reaping to the parent, and
-// caches it. For a process that is not our child, or a child already reaped
-// by someone else, the code is known only if we terminated it; otherwise the
-// call fails with ERROR_ACCESS_DENIED. A process killed by a signal we did
+// caches it. A process that is not our child is read from /proc while it is
+// a zombie. Once reaped by someone else, its code is known only if we
+// terminated it or saw it before; otherwise the call fails with
+// ERROR_ACCESS_DENIED. A process killed by a signal we did
 // not send reports 128 + the signal number, as a shell would.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "kernel_handles.h"
 
@@ -67,24 +72,53 @@ int pidfd_send_signal(int fd, int sig) {
     return static_cast<int>(syscall(SYS_pidfd_send_signal, fd, sig, nullptr, 0));
 }
 
-// Field 22 of /proc/<pid>/stat (start time in clock ticks), 0 if unreadable.
-unsigned long long read_start_time(pid_t pid) {
+// The fields of /proc/<pid>/stat from field 3 on (index 0 is field 3);
+// empty if unreadable.
+std::vector<std::string> stat_fields(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     FILE* f = std::fopen(path, "r");
-    if (!f) return 0;
-    char buf[1024];
+    if (!f) return {};
+    char buf[2048];
     size_t n = std::fread(buf, 1, sizeof buf - 1, f);
     std::fclose(f);
     buf[n] = '\0';
     // The command name (field 2) may hold spaces and parentheses; the fields
     // after it start behind the last ')'.
     const char* p = std::strrchr(buf, ')');
-    if (!p) return 0;
-    unsigned long long value = 0;
-    for (int field = 2; field < 22 && p; ++field) p = std::strchr(p + 1, ' ');
-    if (p) std::sscanf(p + 1, "%llu", &value);
-    return value;
+    std::vector<std::string> fields;
+    while (p && *p) {
+        while (*p == ')' || *p == ' ' || *p == '\n') ++p;
+        const char* end = p;
+        while (*end && *end != ' ' && *end != '\n') ++end;
+        if (end > p) fields.emplace_back(p, end);
+        p = end;
+    }
+    return fields;
+}
+
+constexpr size_t kStatState = 3 - 3, kStatStartTime = 22 - 3, kStatExitCode = 52 - 3;
+
+// Field 22 (start time in clock ticks), 0 if unreadable.
+unsigned long long read_start_time(pid_t pid) {
+    std::vector<std::string> f = stat_fields(pid);
+    return f.size() > kStatStartTime ? std::strtoull(f[kStatStartTime].c_str(), nullptr, 10) : 0;
+}
+
+// The wait status of a zombie that is not our child, which the kernel shows
+// in field 52 to whoever may trace the process (else as 0, so we only trust
+// it for our own user's processes, or as root).
+bool zombie_wait_status(const ProcessState& s, int& status) {
+    if (s.start_time == 0) return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d", static_cast<int>(s.pid));
+    struct stat st {};
+    if (stat(path, &st) != 0 || (geteuid() != 0 && st.st_uid != geteuid())) return false;
+    std::vector<std::string> f = stat_fields(s.pid);
+    if (f.size() <= kStatExitCode || f[kStatState] != "Z") return false;
+    if (std::strtoull(f[kStatStartTime].c_str(), nullptr, 10) != s.start_time) return false;
+    status = static_cast<int>(std::strtol(f[kStatExitCode].c_str(), nullptr, 10));
+    return true;
 }
 
 std::shared_ptr<ProcessState> state_for(pid_t pid) {
@@ -134,6 +168,11 @@ bool learn_exit_code(const ProcessObj& p, ProcessState& s) {
                WEXITED | WNOHANG | WNOWAIT) == 0 &&
         si.si_pid != 0) {
         s.exit_code = code_from_wait(si, s);
+    } else if (int status = 0; zombie_wait_status(s, status)) {
+        siginfo_t from_stat{};
+        from_stat.si_code = WIFEXITED(status) ? CLD_EXITED : CLD_KILLED;
+        from_stat.si_status = WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status);
+        s.exit_code = code_from_wait(from_stat, s);
     } else if (s.terminated) {
         s.exit_code = s.terminate_code;
     } else {
