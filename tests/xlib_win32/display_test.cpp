@@ -215,6 +215,40 @@ TEST_F(XlibDisplayTest, ResizeKeepsOverlapFillsBackgroundAndQueuesConfigureWhenS
     }
 }
 
+// The size changed from outside (as a user's drag or a window manager
+// does), through the X server.
+TEST_F(XlibDisplayTest, ServerSideResizeReachesTheBufferAndQueuesOneConfigure) {
+    std::string title = xt::unique_title("drag");
+    Window w = make_window(80, 60, 0x445566);
+    XStoreName(d_, w, title.c_str());
+    XSelectInput(d_, w, StructureNotifyMask);
+    GC gc = XCreateGC(d_, w, 0, nullptr);
+    XSetForeground(d_, gc, 0xEE0000);
+    XFillRectangle(d_, w, gc, 0, 0, 80, 60);
+    XMapWindow(d_, w);
+    std::string xid = xt::x_window(d_, title);
+    ASSERT_FALSE(xid.empty());
+    XSync(d_, True);
+
+    ASSERT_EQ(xt::x_command("xdotool windowsize " + xid + " 120 40"), 0);
+    XEvent e;
+    ASSERT_TRUE(xt::wait_event(d_, ConfigureNotify, &e));
+    EXPECT_EQ(e.xconfigure.width, 120);
+    EXPECT_EQ(e.xconfigure.height, 40);
+    EXPECT_EQ(e.xconfigure.x, 0);
+    unsigned int width = 0, height = 0;
+    XGetGeometry(d_, w, nullptr, nullptr, nullptr, &width, &height, nullptr, nullptr);
+    EXPECT_EQ(width, 120u);
+    EXPECT_EQ(height, 40u);
+    EXPECT_EQ(xt::pixel_at(d_, w, 79, 39), 0xEE0000u) << "overlap kept";
+    EXPECT_EQ(xt::pixel_at(d_, w, 80, 0), 0x445566u) << "new columns get the background";
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_FALSE(XCheckTypedEvent(d_, ConfigureNotify, &e)) << "one per size change";
+        usleep(xt::kPollPause);
+    }
+    XFreeGC(d_, gc);
+}
+
 TEST_F(XlibDisplayTest, ExposeFromRepaintsOnlyWithExposureMask) {
     std::string title_on = xt::unique_title("expose-on"),
                 title_off = xt::unique_title("expose-off");

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support.h"
 #include "xlib/xlib.h"
@@ -140,6 +141,28 @@ TEST_F(XlibInputTest, ButtonsCarryTheirMaskAndWheelNotchesComeAsPairs) {
         EXPECT_EQ(press.xbutton.x_root, 0) << "wheel buttons carry no root position";
         EXPECT_EQ(release.xany.serial, press.xany.serial + 1);
     }
+}
+
+// The second press of a fast double click arrives as a double-click
+// message, which gives no event: press, release, release.
+TEST_F(XlibInputTest, DoubleClickGivesPressReleaseRelease) {
+    ASSERT_EQ(xt::x_command("xdotool click --repeat 2 --delay 30 1"), 0);
+    std::vector<int> types;
+    xt::poll_until(d_, [&] {
+        XEvent e;
+        while (XCheckMaskEvent(d_, ButtonPressMask | ButtonReleaseMask, &e)) {
+            types.push_back(e.type);
+        }
+        return types.size() >= 3;
+    });
+    for (int i = 0; i < 20; ++i) {
+        XEvent e;
+        while (XCheckMaskEvent(d_, ButtonPressMask | ButtonReleaseMask, &e)) {
+            types.push_back(e.type);
+        }
+        usleep(xt::kPollPause);
+    }
+    EXPECT_EQ(types, (std::vector<int>{ButtonPress, ButtonRelease, ButtonRelease}));
 }
 
 TEST_F(XlibInputTest, CheckMaskEventSkipsKeysAndSyncDiscardsThem) {
