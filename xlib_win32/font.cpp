@@ -143,7 +143,7 @@ int XTextWidth(XFontStruct* font, const char* s, int count) {
     if (!font || !s || count <= 0) return 0;
     Lock lock(g_mu);
     HFONT native = native_font(font->fid);
-    if (!native) return count * font->max_bounds.width;
+    if (!native) return clamp_coord(int64_t(count) * font->max_bounds.width);
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return 0;
     HGDIOBJ old = SelectObject(dc, native);

@@ -106,6 +106,7 @@ TEST_F(XlibDisplayTest, NewWindowBufferIsClientSizedAndFilledWithBackground) {
 
 // Drawing lands in the buffer at once and on the server only at a flush.
 TEST_F(XlibDisplayTest, DrawingReachesTheScreenOnlyAtFlush) {
+    ASSERT_EQ(system("command -v xwd >/dev/null"), 0) << "xwd (Debian x11-apps) reads the server";
     std::string title = xt::unique_title("flush");
     Window w = make_window(64, 48, 0x0000FF);
     XStoreName(d_, w, title.c_str());
