@@ -113,8 +113,11 @@ int XSync(Display* display, Bool discard) {
     return XFlush(display);
 }
 
+// Under the lock, unlike the other pure calls: XFlush writes the same
+// counter, possibly from another thread.
 uint32_t XNextRequest(Display* display) {
     if (!display) return 0;
+    Lock lock(g_mu);
     return static_cast<uint32_t>(++display->request_count);
 }
 
