@@ -329,6 +329,47 @@ TEST(GdiClip, TheDcKeepsItsOwnCopyOfTheRegion) {
     DeleteObject(none);
 }
 
+// Two clip regions with the same bounds but different rectangles, one after
+// the other on one DC, then a different bitmap in the same DC: each drawing
+// follows the clip and the bitmap in force at the time.
+TEST(GdiClip, FollowsEveryChangeOfClipAndBitmap) {
+    Dib d(6, 1);
+    auto two_pixels = [](int a, int b) {
+        HRGN r = CreateRectRgn(a, 0, a + 1, 1), s = CreateRectRgn(b, 0, b + 1, 1);
+        CombineRgn(r, r, s, RGN_OR);
+        DeleteObject(s);
+        return r;
+    };
+    HRGN first = two_pixels(0, 5), second = two_pixels(0, 2);
+    HRGN third = CreateRectRgn(0, 0, 6, 1);
+    HRGN cut = two_pixels(1, 4);
+    CombineRgn(third, third, cut, RGN_DIFF);  // 0, 2, 3, 5: same bounds as `first`
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RECT all = {0, 0, 6, 1};
+    SelectClipRgn(d.dc, first);
+    FillRect(d.dc, &all, black);
+    EXPECT_EQ(d.at(5, 0), 0u);
+    EXPECT_EQ(d.at(2, 0), 0xffffffu);
+    SelectClipRgn(d.dc, third);
+    SetROP2(d.dc, R2_NOT);
+    MoveToEx(d.dc, 0, 0, nullptr);
+    LineTo(d.dc, 6, 0);  // inverts 0, 2, 3, 5
+    const uint32_t want[6] = {0xffffff, 0xffffff, 0, 0, 0xffffff, 0xffffff};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(d.at(x, 0), want[x]) << x;
+    Dib other(6, 1);
+    HGDIOBJ mine = SelectObject(d.dc, other.old);  // d's bitmap out of d
+    SelectObject(other.dc, mine);                  // and into other's DC
+    SelectObject(d.dc, other.bmp);
+    SelectClipRgn(d.dc, second);
+    FillRect(d.dc, &all, black);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(other.at(x, 0), x == 0 || x == 2 ? 0u : 0xffffffu) << x;
+    SetROP2(d.dc, R2_COPYPEN);
+    SelectObject(other.dc, other.old);
+    EXPECT_EQ(SelectObject(d.dc, mine), other.bmp);
+    SelectObject(other.dc, other.bmp);
+    DeleteObject(first), DeleteObject(second), DeleteObject(third), DeleteObject(cut);
+}
+
 TEST(GdiWindowDc, DrawingRecordsTheChangedAreaForTheUpload) {
     std::vector<uint32_t> pixels(20 * 10, 0);
     w32x::WindowSurface ws;

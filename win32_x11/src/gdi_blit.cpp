@@ -62,9 +62,12 @@ const BlitEntry* find_blit(DWORD rop) {
 }
 
 // The destination area to write, in destination coordinates.
-bool blit_area(const DcObj& dst, int x, int y, int w, int h, const Surface* src, int dx_src,
-               int dy_src, pixman_region32_t* area) {
-    if (!dc_visible_area(dst, area)) return false;
+bool blit_area(DcObj& dst, int x, int y, int w, int h, const Surface* src, int dx_src, int dy_src,
+               pixman_region32_t* area) {
+    const pixman_region32_t* visible = dc_visible(dst);
+    pixman_region32_init(area);
+    if (!visible) return false;
+    pixman_region32_copy(area, const_cast<pixman_region32_t*>(visible));
     pixman_region32_t r;
     region_init_box(&r, x, y, int64_t(x) + w, int64_t(y) + h);
     pixman_region32_intersect(area, area, &r);

@@ -29,7 +29,10 @@ void stroke_path(const PointF*, int n, bool closed, const PenObj&, const ScanWin
 
 // The pen's pixels with its colour and the DC's raster operation; gaps of
 // dashed cosmetic pens in the background colour when the mode is OPAQUE.
-void paint_pen(DcObj&, const SpanSet& on, const SpanSet& off);
+// `none` when the spans cannot overlap (one cosmetic segment), which paints
+// without building a region.
+enum class Overlap { none, possible };
+void paint_pen(DcObj&, const SpanSet& on, const SpanSet& off, Overlap);
 
 // The pixels of the path drawn with `pen`; a closed path also joins its
 // last point to its first.
@@ -45,6 +48,6 @@ void draw_pen_path(DcObj&, const POINT*, int n, bool closed);
 void paint_shape(DcObj&, const SpanSet& fill, const SpanSet& on, const SpanSet& off);
 
 // Visible area and the scan window for it; false when nothing can change.
-bool dc_scan_window(const DcObj&, ScanWindow* out);
+bool dc_scan_window(DcObj&, ScanWindow* out);
 
 }  // namespace w32x

@@ -117,18 +117,17 @@ void cosmetic_line(POINT a, POINT b, const ScanWindow& w, const PenObj& pen, int
     advance_phase(phase, len, period);
 }
 
-bool dc_scan_window(const DcObj& dc, ScanWindow* out) {
-    pixman_region32_t visible;
-    if (!dc_visible_area(dc, &visible)) return false;
-    *out = scan_window(visible);
-    pixman_region32_fini(&visible);
+bool dc_scan_window(DcObj& dc, ScanWindow* out) {
+    const pixman_region32_t* visible = dc_visible(dc);
+    if (!visible) return false;
+    *out = scan_window(*visible);
     return true;
 }
 
-void paint_pen(DcObj& dc, const SpanSet& on, const SpanSet& off) {
-    paint_spans(dc, on, dc.rop2, pixel_of(dc.pen->color));
-    if (dc.bk_mode == OPAQUE && !dc.pen->geometric)
-        paint_spans(dc, off, dc.rop2, pixel_of(dc.bk_color));
+void paint_pen(DcObj& dc, const SpanSet& on, const SpanSet& off, Overlap overlap) {
+    auto paint = overlap == Overlap::none ? paint_disjoint_spans : paint_spans;
+    paint(dc, on, dc.rop2, pixel_of(dc.pen->color));
+    if (dc.bk_mode == OPAQUE && !dc.pen->geometric) paint(dc, off, dc.rop2, pixel_of(dc.bk_color));
 }
 
 void pen_path_spans(const PenObj& pen, const POINT* p, int n, bool closed, const ScanWindow& w,
@@ -165,7 +164,7 @@ void draw_pen_path(DcObj& dc, const POINT* p, int n, bool closed) {
         on.boxes.clear();
         off.boxes.clear();
         cosmetic_line(p[i], p[(i + 1) % n], w, pen, &phase, on, off);
-        paint_pen(dc, on, off);
+        paint_pen(dc, on, off, Overlap::none);
     }
 }
 

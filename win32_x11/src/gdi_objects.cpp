@@ -85,6 +85,7 @@ void destroy_brush(GdiObject* o) {
 void destroy_dc(GdiObject* o) {
     auto* dc = static_cast<DcObj*>(o);
     pixman_region32_fini(&dc->clip);
+    pixman_region32_fini(&dc->visible);
     delete dc;
 }
 
@@ -118,6 +119,7 @@ DcObj* new_dc() {
     dc->kind = ObjKind::dc;
     dc->destroy = destroy_dc;
     pixman_region32_init(&dc->clip);
+    pixman_region32_init(&dc->visible);
     dc->pen = &stock().pens[BLACK_PEN - WHITE_PEN];
     dc->brush = &stock().brushes[WHITE_BRUSH];
     return dc;

@@ -100,6 +100,16 @@ struct DcObj : GdiObject {
     UINT text_align = 0;     // TA_LEFT | TA_TOP
     POINT pos = {0, 0};      // MoveToEx's current position
     bool is_screen = false;  // GetDC(NULL): draws nowhere
+    // The surface cut by the clip region, kept between calls (the drawing
+    // module's cache). It is rebuilt when the surface, has_clip or the clip
+    // region's rectangles change, so code that sets `clip` itself need not
+    // know about it.
+    pixman_region32_t visible;
+    Surface visible_of;
+    bool visible_valid = false;
+    bool visible_clipped = false;
+    pixman_box32_t visible_clip_extents = {0, 0, 0, 0};
+    const void* visible_clip_data = nullptr;
 };
 
 // ---- Device contexts ----

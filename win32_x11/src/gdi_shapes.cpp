@@ -175,7 +175,7 @@ void paint_shape(DcObj& dc, const SpanSet& fill, const SpanSet& on, const SpanSe
         paint_region(dc, &inside, dc.rop2, pixel_of(dc.brush->color));
         pixman_region32_fini(&inside);
     }
-    paint_pen(dc, on, off);
+    paint_pen(dc, on, off, Overlap::possible);
 }
 
 }  // namespace w32x

@@ -74,9 +74,9 @@ inline void region_init_box(pixman_region32_t* r, int64_t x0, int64_t y0, int64_
 
 // ---- Painting ----
 
-// The area drawing may change: the surface cut by the DC's clip region.
-// False when the DC has no pixels or nothing is visible.
-bool dc_visible_area(const DcObj&, pixman_region32_t* out);
+// The area drawing may change: the surface cut by the DC's clip region,
+// owned by the DC; null when the DC has no pixels or nothing is visible.
+const pixman_region32_t* dc_visible(DcObj&);
 
 // Paints the union of `spans` with `rop2` and `pixel`, cut by the surface
 // and the clip region, and records the change with dc_touch.
@@ -84,5 +84,9 @@ void paint_spans(DcObj&, const SpanSet& spans, int rop2, uint32_t pixel);
 
 // The same for a region; `shape` is left cut to what was painted.
 void paint_region(DcObj&, pixman_region32_t* shape, int rop2, uint32_t pixel);
+
+// The same for spans known not to overlap (one line segment), without
+// building a region: nothing is allocated.
+void paint_disjoint_spans(DcObj&, const SpanSet& spans, int rop2, uint32_t pixel);
 
 }  // namespace w32x

@@ -85,26 +85,36 @@ RopRow rop_row(int rop2) {
     return row_copy;
 }
 
-bool dc_visible_area(const DcObj& dc, pixman_region32_t* out) {
+const pixman_region32_t* dc_visible(DcObj& dc) {
     Surface s = dc_surface(dc);
-    if (!s.pixels || s.width <= 0 || s.height <= 0) return false;
-    pixman_region32_init_rect(out, 0, 0, unsigned(s.width), unsigned(s.height));
-    if (dc.has_clip) pixman_region32_intersect(out, out, const_cast<pixman_region32_t*>(&dc.clip));
-    if (!pixman_region32_not_empty(out)) {
-        pixman_region32_fini(out);
-        return false;
+    if (!s.pixels || s.width <= 0 || s.height <= 0) return nullptr;
+    const Surface& c = dc.visible_of;
+    const pixman_box32_t& e = *pixman_region32_extents(&dc.clip);
+    const pixman_box32_t& ce = dc.visible_clip_extents;
+    bool same_clip = dc.visible_clipped == dc.has_clip &&
+                     (!dc.has_clip || (dc.visible_clip_data == dc.clip.data && ce.x1 == e.x1 &&
+                                       ce.y1 == e.y1 && ce.x2 == e.x2 && ce.y2 == e.y2));
+    if (!dc.visible_valid || !same_clip || c.pixels != s.pixels || c.width != s.width ||
+        c.height != s.height) {
+        pixman_region32_fini(&dc.visible);
+        pixman_region32_init_rect(&dc.visible, 0, 0, unsigned(s.width), unsigned(s.height));
+        if (dc.has_clip) pixman_region32_intersect(&dc.visible, &dc.visible, &dc.clip);
+        dc.visible_of = s;
+        dc.visible_valid = true;
+        dc.visible_clipped = dc.has_clip;
+        dc.visible_clip_extents = e;
+        dc.visible_clip_data = dc.clip.data;
     }
-    return true;
+    return pixman_region32_not_empty(&dc.visible) ? &dc.visible : nullptr;
 }
 
 void paint_region(DcObj& dc, pixman_region32_t* shape, int rop2, uint32_t pixel) {
-    pixman_region32_t visible;
-    if (!dc_visible_area(dc, &visible)) {
+    const pixman_region32_t* visible = dc_visible(dc);
+    if (!visible) {
         pixman_region32_clear(shape);
         return;
     }
-    pixman_region32_intersect(shape, shape, &visible);
-    pixman_region32_fini(&visible);
+    pixman_region32_intersect(shape, shape, const_cast<pixman_region32_t*>(visible));
     int n = 0;
     const pixman_box32_t* boxes = pixman_region32_rectangles(shape, &n);
     if (n == 0) return;
@@ -131,6 +141,34 @@ void paint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
     pixman_region32_init_rects(&shape, spans.boxes.data(), int(spans.boxes.size()));
     paint_region(dc, &shape, rop2, pixel);
     pixman_region32_fini(&shape);
+}
+
+void paint_disjoint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
+    const pixman_region32_t* visible = dc_visible(dc);
+    if (!visible || spans.boxes.empty()) return;
+    int n = 0;
+    const pixman_box32_t* clip =
+        pixman_region32_rectangles(const_cast<pixman_region32_t*>(visible), &n);
+    const pixman_box32_t* end = clip + n;
+    Surface s = dc_surface(dc);
+    RopRow row = rop_row(rop2);
+    pixman_box32_t touched = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const pixman_box32_t& b : spans.boxes) {
+        // The clip's rectangles come in bands sorted by row: start at the
+        // first band that ends below the span's top.
+        const pixman_box32_t* c = std::upper_bound(
+            clip, end, b.y1, [](int y, const pixman_box32_t& r) { return y < r.y2; });
+        for (; c != end && c->y1 < b.y2; ++c) {
+            int x0 = std::max(b.x1, c->x1), x1 = std::min(b.x2, c->x2);
+            int y0 = std::max(b.y1, c->y1), y1 = std::min(b.y2, c->y2);
+            if (x0 >= x1 || y0 >= y1) continue;
+            for (int y = y0; y < y1; ++y)
+                row(s.pixels + ptrdiff_t(y) * s.stride + x0, x1 - x0, pixel);
+            touched = {std::min(touched.x1, x0), std::min(touched.y1, y0), std::max(touched.x2, x1),
+                       std::max(touched.y2, y1)};
+        }
+    }
+    if (touched.x1 < touched.x2) dc_touch(dc, RECT{touched.x1, touched.y1, touched.x2, touched.y2});
 }
 
 }  // namespace w32x

@@ -98,6 +98,7 @@ int WINAPI GetRgnBox(HRGN h, LPRECT box) {
 int WINAPI SelectClipRgn(HDC h, HRGN rgn) {
     DcObj* dc = as_dc(h);
     if (!dc) return ERROR;
+    dc->visible_valid = false;
     if (!rgn) {
         dc->has_clip = false;
         pixman_region32_clear(&dc->clip);
