@@ -1,7 +1,8 @@
 // TextOutW into a DIB section: where the text lands for each alignment, the
 // baseline and the left edge, the clip region, TRANSPARENT against OPAQUE
 // backgrounds, the text colour, the current position, underline and
-// strike-out, and faces with synthetic italic.
+// strike-out, faces with synthetic italic, and characters from a fallback
+// face.
 #include "font_fixture.h"
 
 namespace {
@@ -264,6 +265,24 @@ TEST(TextOut, ItalicLeansTheStems) {
         else
             EXPECT_EQ(top, bottom);
     }
+}
+
+// U+01C4 is in DejaVu Sans but not in DejaVu Sans Mono: the fixed face
+// borrows the glyph from the proportional one (font linking), drawn
+// exactly as that face draws it, instead of the missing-glyph box.
+TEST(TextOut, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
+    Canvas mono(60, 40), sans(60, 40);
+    TextDc m(mono, make_font(-20, true));
+    TextDc s(sans, make_font(-20, false));
+    m.draw(10, 30, L"\u01C4", TA_BASELINE);
+    s.draw(10, 30, L"\u01C4", TA_BASELINE);
+    EXPECT_FALSE(empty(mono.ink()));
+    EXPECT_EQ(mono.pixels(), sans.pixels());
+    EXPECT_EQ(m.width(L"\u01C4"), s.width(L"\u01C4"));
+    // A character no DejaVu face has still draws (the missing-glyph box).
+    mono.clear(kWhite);
+    EXPECT_TRUE(m.draw(10, 30, L"\u4E00", TA_BASELINE));
+    EXPECT_FALSE(empty(mono.ink()));
 }
 
 TEST(TextOut, ADcWithoutAFontDrawsInTheDefaultFont) {

@@ -9,8 +9,9 @@
 // descent as GDI does. Bold and italic the face lacks are synthesised by
 // emboldening and shearing the outline. Glyphs are hinted lightly and drawn
 // with grayscale coverage (NONANTIALIASED_QUALITY: black and white).
-// Limits: no kerning, no fallback to other faces for missing characters
-// (they draw as the face's missing-glyph box), no escapement.
+// A character the face lacks is drawn from another face that has it, as
+// Windows' font linking does; one that no face has draws as the face's
+// missing-glyph box. Limits: no kerning, no escapement.
 #include "font_face.h"
 
 #include <fontconfig/fontconfig.h>
@@ -28,6 +29,7 @@ namespace w32x {
 struct FontFace {
     FT_Face ft = nullptr;
     double em = 0;       // pixels
+    double x_em = 0;     // pixels, horizontally (differs with lfWidth)
     double x_scale = 0;  // pixels per font unit, horizontally
     double y_scale = 0;
     bool synth_bold = false;
@@ -49,6 +51,8 @@ constexpr int kDefaultCellHeight = 16;
 constexpr int kHeightZeroEm = 12;
 // Larger requests are cut to this em size, which bounds a glyph's bitmap.
 constexpr double kMaxEm = 1024;
+// Fallback faces one font may gather for characters its face lacks.
+constexpr size_t kMaxFallbacks = 8;
 // Synthetic italic shears by about 12 degrees, like a typical oblique.
 constexpr double kItalicShear = 0.21;
 
@@ -97,9 +101,17 @@ struct Match {
     int slant = FC_SLANT_ROMAN;
 };
 
-bool match_face(const LOGFONTW& lf, Match& out) {
+// The face for `lf`; with `cp` != 0 one that has that character (charset
+// ranks above family in fontconfig's matching), or false if none has it.
+bool match_face(const LOGFONTW& lf, Match& out, uint32_t cp = 0) {
     FcPattern* pat = FcPatternCreate();
     if (!pat) return false;
+    if (cp != 0) {
+        FcCharSet* cs = FcCharSetCreate();
+        FcCharSetAddChar(cs, cp);
+        FcPatternAddCharSet(pat, FC_CHARSET, cs);
+        FcCharSetDestroy(cs);
+    }
     std::string name = utf8_of(lf.lfFaceName, LF_FACESIZE);
     if (!name.empty())
         FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
@@ -118,6 +130,11 @@ bool match_face(const LOGFONTW& lf, Match& out) {
     if (!m) return false;
     FcChar8* file = nullptr;
     bool ok = FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file;
+    FcCharSet* has = nullptr;
+    if (ok && cp != 0) {
+        ok = FcPatternGetCharSet(m, FC_CHARSET, 0, &has) == FcResultMatch &&
+             FcCharSetHasChar(has, cp);
+    }
     if (ok) {
         out.file = reinterpret_cast<const char*>(file);
         FcPatternGetInteger(m, FC_INDEX, 0, &out.index);
@@ -169,6 +186,7 @@ void size_face(FontImpl& f) {
     double x_em = face.em;
     if (f.request.lfWidth > 0) x_em = face.em * f.request.lfWidth / natural_ave;
     x_em = std::min(x_em, kMaxEm);
+    face.x_em = x_em;
     face.x_scale = x_em / upem;
     FT_Set_Char_Size(ft, static_cast<FT_F26Dot6>(std::lround(x_em * 64)),
                      static_cast<FT_F26Dot6>(std::lround(face.em * 64)), 72, 72);
@@ -208,15 +226,69 @@ void fill_char_range(FontImpl& f) {
     }
 }
 
-void set_rendering(FontImpl& f, const Match& match) {
-    FontFace& face = *f.face;
+void set_rendering(FontFace& face, const LOGFONTW& lf, const Match& match) {
     // Windows emboldens a face lighter than semibold when bold is asked for.
-    face.synth_bold =
-        requested_weight(f.request) >= FW_SEMIBOLD && match.weight < FC_WEIGHT_DEMIBOLD;
-    face.synth_italic = f.request.lfItalic && match.slant == FC_SLANT_ROMAN;
-    bool mono = f.request.lfQuality == NONANTIALIASED_QUALITY;
+    face.synth_bold = requested_weight(lf) >= FW_SEMIBOLD && match.weight < FC_WEIGHT_DEMIBOLD;
+    face.synth_italic = lf.lfItalic && match.slant == FC_SLANT_ROMAN;
+    bool mono = lf.lfQuality == NONANTIALIASED_QUALITY;
     face.load_flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
     face.render_mode = mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
+}
+
+FT_Face open_ft(const Match& match) {
+    FT_Face ft = nullptr;
+    if (FT_New_Face(g_ft, match.file.c_str(), match.index, &ft) != 0) return nullptr;
+    if (!FT_IS_SCALABLE(ft)) {
+        FT_Done_Face(ft);
+        return nullptr;
+    }
+    FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+    return ft;
+}
+
+// A fallback face that has `cp`, at the font's own em size; null if none.
+FontFace* open_fallback(const FontImpl& f, uint32_t cp) {
+    Match match;
+    if (!match_face(f.request, match, cp)) return nullptr;
+    FT_Face ft = open_ft(match);
+    if (!ft) return nullptr;
+    if (FT_Get_Char_Index(ft, cp) == 0) {
+        FT_Done_Face(ft);
+        return nullptr;
+    }
+    auto* face = new FontFace(*f.face);
+    face->ft = ft;
+    set_rendering(*face, f.request, match);
+    FT_Set_Char_Size(ft, static_cast<FT_F26Dot6>(std::lround(face->x_em * 64)),
+                     static_cast<FT_F26Dot6>(std::lround(face->em * 64)), 72, 72);
+    return face;
+}
+
+// The glyph key (see FontImpl::others) of a character the own face lacks.
+uint32_t fallback_key(FontImpl& f, uint32_t cp) {
+    auto it = f.fallback_keys.find(cp);
+    if (it != f.fallback_keys.end()) return it->second;
+    uint32_t key = 0;
+    for (size_t i = 0; i < f.fallbacks.size() && key == 0; ++i) {
+        FT_UInt index = FT_Get_Char_Index(f.fallbacks[i]->ft, cp);
+        if (index != 0) key = static_cast<uint32_t>(i + 1) << 16 | index;
+    }
+    if (key == 0 && f.fallbacks.size() < kMaxFallbacks) {
+        if (FontFace* face = open_fallback(f, cp)) {
+            f.fallbacks.push_back(face);
+            key = static_cast<uint32_t>(f.fallbacks.size()) << 16 | FT_Get_Char_Index(face->ft, cp);
+        }
+    }
+    f.fallback_keys[cp] = key;
+    return key;
+}
+
+uint32_t glyph_key(FontImpl& f, uint32_t cp) {
+    if (cp > 0x10FFFF) return 0;
+    FT_UInt index = FT_Get_Char_Index(f.face->ft, cp);
+    // Control characters draw as the missing glyph, whatever a face has.
+    if (index != 0 || cp < 0x20) return index;
+    return fallback_key(f, cp);
 }
 
 // Copies FreeType's bitmap into 8-bit coverage rows.
@@ -270,19 +342,14 @@ FontImpl* font_open(const LOGFONTW& lf) {
     if (!init_libraries()) return nullptr;
     Match match;
     if (!match_face(lf, match)) return nullptr;
-    FT_Face ft = nullptr;
-    if (FT_New_Face(g_ft, match.file.c_str(), match.index, &ft) != 0) return nullptr;
-    if (!FT_IS_SCALABLE(ft)) {
-        FT_Done_Face(ft);
-        return nullptr;
-    }
-    FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+    FT_Face ft = open_ft(match);
+    if (!ft) return nullptr;
     auto* f = new FontImpl;
     f->request = lf;
     f->face = new FontFace;
     f->face->ft = ft;
     f->fixed_pitch = FT_IS_FIXED_WIDTH(ft);
-    set_rendering(*f, match);
+    set_rendering(*f->face, lf, match);
     size_face(*f);
     fill_char_range(*f);
     return f;
@@ -290,6 +357,10 @@ FontImpl* font_open(const LOGFONTW& lf) {
 
 void font_close(FontImpl* f) {
     if (!f) return;
+    for (FontFace* face : f->fallbacks) {
+        FT_Done_Face(face->ft);
+        delete face;
+    }
     FT_Done_Face(f->face->ft);
     delete f->face;
     delete f;
@@ -312,9 +383,12 @@ const Glyph& font_glyph(FontImpl& f, uint32_t cp) {
         if (!g.ready) render_glyph(*f.face, FT_Get_Char_Index(f.face->ft, cp), g);
         return g;
     }
-    FT_UInt index = cp <= 0x10FFFF ? FT_Get_Char_Index(f.face->ft, cp) : 0;
-    Glyph& g = f.others[index];
-    if (!g.ready) render_glyph(*f.face, index, g);
+    uint32_t key = glyph_key(f, cp);
+    Glyph& g = f.others[key];
+    if (!g.ready) {
+        uint32_t slot = key >> 16;
+        render_glyph(slot == 0 ? *f.face : *f.fallbacks[slot - 1], key & 0xFFFF, g);
+    }
     return g;
 }
 

@@ -53,9 +53,14 @@ struct FontImpl {
     FontMetrics metrics;
     bool fixed_pitch = false;
     Glyph latin[256];  // code points below 256, the common case
-    // Other characters by the face's glyph index, so that all characters
-    // the face lacks share its one missing-glyph entry.
+    // Other characters by glyph key: the face's slot (0: this font's own
+    // face, n: fallbacks[n - 1]) times 65536 plus the glyph index, so that
+    // all characters no face has share one missing-glyph entry.
     std::unordered_map<uint32_t, Glyph> others;
+    // Faces found for characters the font's own face lacks, like Windows'
+    // font linking, and the glyph key found for each such character.
+    std::vector<FontFace*> fallbacks;
+    std::unordered_map<uint32_t, uint32_t> fallback_keys;
 };
 
 // ---- Lock ----
