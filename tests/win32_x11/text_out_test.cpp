@@ -285,6 +285,20 @@ TEST(TextOut, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
     EXPECT_FALSE(empty(mono.ink()));
 }
 
+// WCHAR holds whole code points here, but a surrogate pair built for UTF-16
+// still draws and measures as the one character it encodes.
+TEST(TextOut, SurrogatePairsAreOneCharacter) {
+    Canvas whole(80, 40), pair(80, 40);
+    TextDc w(whole, make_font(-20, false));
+    TextDc p(pair, make_font(-20, false));
+    const std::wstring one = {static_cast<WCHAR>(0x1D400), L'x'};  // MATHEMATICAL BOLD A
+    const std::wstring two = {static_cast<WCHAR>(0xD835), static_cast<WCHAR>(0xDC00), L'x'};
+    w.draw(5, 30, one, TA_BASELINE);
+    p.draw(5, 30, two, TA_BASELINE);
+    EXPECT_EQ(pair.pixels(), whole.pixels());
+    EXPECT_EQ(p.width(two), w.width(one));
+}
+
 TEST(TextOut, ADcWithoutAFontDrawsInTheDefaultFont) {
     Canvas c(60, 30);
     SetBkMode(c.dc(), TRANSPARENT);

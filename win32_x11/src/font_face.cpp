@@ -392,9 +392,21 @@ const Glyph& font_glyph(FontImpl& f, uint32_t cp) {
     return g;
 }
 
+uint32_t next_char(const WCHAR* s, int n, int& i) {
+    uint32_t u = static_cast<uint32_t>(s[i++]);
+    if (u >= 0xD800 && u <= 0xDBFF && i < n) {
+        uint32_t low = static_cast<uint32_t>(s[i]);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            ++i;
+            return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return u;
+}
+
 int font_text_width(FontImpl& f, const WCHAR* s, int n) {
     int width = 0;
-    for (int i = 0; i < n; ++i) width += font_glyph(f, static_cast<uint32_t>(s[i])).advance;
+    for (int i = 0; i < n;) width += font_glyph(f, next_char(s, n, i)).advance;
     return width;
 }
 

@@ -82,6 +82,9 @@ FontImpl* dc_font(const DcObj&);
 
 // The cached glyph of `cp`, rendered on first use; never null.
 const Glyph& font_glyph(FontImpl&, uint32_t cp);
+// The code point at s[i], advancing i past it; a surrogate pair, as code
+// written for UTF-16 may build one, counts as one character.
+uint32_t next_char(const WCHAR* s, int n, int& i);
 // The sum of the advances, as GetTextExtentPoint32W reports it.
 int font_text_width(FontImpl&, const WCHAR*, int);
 

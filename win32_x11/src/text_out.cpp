@@ -103,8 +103,8 @@ void draw_in(const Surface& s, const DcObj& dc, FontImpl& f, const Line& line, c
     }
     uint32_t px = pixel_of(dc.text_color);
     int pen = line.at.x0;
-    for (int i = 0; i < line.count; ++i) {
-        const Glyph& g = font_glyph(f, static_cast<uint32_t>(line.text[i]));
+    for (int i = 0; i < line.count;) {
+        const Glyph& g = font_glyph(f, next_char(line.text, line.count, i));
         draw_glyph(s, g, pen + g.left, line.at.baseline - g.top, clip, px);
         pen += g.advance;
     }
@@ -125,8 +125,8 @@ void draw_in(const Surface& s, const DcObj& dc, FontImpl& f, const Line& line, c
 Box line_bounds(FontImpl& f, const Line& line) {
     Box b = line.cell;
     int pen = line.at.x0;
-    for (int i = 0; i < line.count; ++i) {
-        const Glyph& g = font_glyph(f, static_cast<uint32_t>(line.text[i]));
+    for (int i = 0; i < line.count;) {
+        const Glyph& g = font_glyph(f, next_char(line.text, line.count, i));
         int gx = pen + g.left, gy = line.at.baseline - g.top;
         if (g.width > 0 && g.rows > 0) {
             b = {std::min(b.x0, gx), std::min(b.y0, gy), std::max(b.x1, gx + g.width),
