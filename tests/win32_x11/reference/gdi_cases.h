@@ -319,14 +319,14 @@ inline constexpr CaseGroup kGroups[] = {
     {"blit_overlap", int(sizeof kBlitShifts / sizeof kBlitShifts[0]), 24, 24, draw_blit_overlap,
      true},
     {"blit_clipped", 2, 24, 24, draw_blit_clipped, true},
-    {"polygon", 4, 24, 24, draw_polygon, false},
+    {"polygon", 4, 24, 24, draw_polygon, true},
     {"ellipse", int(sizeof kBoxes / sizeof kBoxes[0]), 24, 24, draw_ellipse, false},
     {"arc", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_arc, false},
     {"pie", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_pie, false},
     {"chord", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_chord, false},
     {"wide", 18, 32, 32, draw_wide, false},
     {"wide_rect", 3, 32, 32, draw_wide_rect, false},
-    {"cosmetic_dash", 8, 32, 32, draw_cosmetic_dash, false},
+    {"cosmetic_dash", 8, 32, 32, draw_cosmetic_dash, true},
 };
 
 // A white DIB section in a memory DC; `pixels` points at its top row.
