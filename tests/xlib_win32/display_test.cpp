@@ -72,6 +72,21 @@ TEST(XlibDisplayNoServerTest, OpenFailsWithoutAnXServer) {
         ::testing::ExitedWithCode(0), "");
 }
 
+// Before the first XOpenDisplay of a process nothing exists to draw on.
+TEST(XlibDisplayNoServerTest, BeforeOpeningNothingIsThere) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            bool empty = XPending(nullptr) == 0 && QZXDefaultGC(nullptr, 0) == nullptr &&
+                         XFillRectangle(nullptr, 1, nullptr, 0, 0, 1, 1) == 0 &&
+                         XCreatePixmap(nullptr, 1, 2, 2, 24) == 0 &&
+                         XGetImage(nullptr, 1, 0, 0, 1, 1, AllPlanes, ZPixmap) == nullptr &&
+                         QZXWaitForInput(nullptr, 0) == -1;
+            _exit(empty ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(XlibDisplayTest, NewWindowBufferIsClientSizedAndFilledWithBackground) {
     Window w = make_window(960, 680);
     ASSERT_NE(w, 0u);
