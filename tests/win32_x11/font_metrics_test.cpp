@@ -131,6 +131,22 @@ TEST(FontMetrics, BoldIsNotNarrowerThanRegular) {
     }
 }
 
+TEST(FontMetrics, AWidthStretchesTheAverageCharacterWidth) {
+    Canvas c(8, 8);
+    for (int width : {4, 9, 16}) {
+        SCOPED_TRACE(width);
+        HFONT font = CreateFontW(-16, width, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                 OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                                 FIXED_PITCH | FF_MODERN, L"Consolas");
+        Selected sel(c.dc(), font);
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(c.dc(), &tm));
+        EXPECT_NEAR(tm.tmAveCharWidth, width, 1);
+        EXPECT_NEAR(extent(c.dc(), L"MMMMMMMMMM"), 10 * width, 10);
+        EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, 16, 1) << "the height stays";
+    }
+}
+
 TEST(FontMetrics, ADcWithoutAFontMeasuresWithTheDefaultFont) {
     Canvas c(8, 8);
     TEXTMETRICW tm{};

@@ -171,6 +171,21 @@ TEST(TextOut, TransparentLeavesTheBackgroundOpaqueFillsTheCell) {
     }
 }
 
+TEST(TextOut, NonAntialiasedQualityDrawsOnlyTheTextColour) {
+    Canvas c(100, 40);
+    HFONT font = CreateFontW(-18, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
+                             VARIABLE_PITCH | FF_SWISS, L"Tahoma");
+    TextDc t(c, font);
+    t.draw(4, 4, L"Sharp wave");
+    int ink = 0;
+    for (uint32_t px : c.pixels()) {
+        EXPECT_TRUE(px == kWhite || px == 0) << std::hex << px;
+        ink += px == 0;
+    }
+    EXPECT_GT(ink, 20);
+}
+
 TEST(TextOut, NothingIsDrawnOutsideTheClipRegion) {
     Canvas unclipped(120, 50), c(120, 50);
     TextDc u(unclipped, make_font(-22, true), OPAQUE);
