@@ -11,6 +11,8 @@
 
 #include "gdi_objects.h"
 
+#include "gdi_test_dib.h"
+
 namespace {
 
 BITMAPINFO dib_info(LONG w, LONG h, WORD bits = 32, DWORD compression = BI_RGB) {
@@ -24,28 +26,7 @@ BITMAPINFO dib_info(LONG w, LONG h, WORD bits = 32, DWORD compression = BI_RGB) 
     return bi;
 }
 
-// A memory DC with a w x h DIB section selected, pixels cleared to white.
-struct Dib {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* px = nullptr;
-    int w, h;
-    Dib(int width, int height) : w(width), h(height) {
-        BITMAPINFO bi = dib_info(w, -h);
-        void* bits = nullptr;
-        bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        px = static_cast<uint32_t*>(bits);
-        old = SelectObject(dc, bmp);
-        for (int i = 0; i < w * h; ++i) px[i] = 0xffffff;
-    }
-    ~Dib() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-    uint32_t at(int x, int y) const { return px[y * w + x]; }
-};
+using Dib = TestDib;
 
 TEST(GdiDibSection, RefusesWhatItCannotMake) {
     struct Case {

@@ -10,35 +10,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "gdi_test_dib.h"
+
 namespace {
 
-struct Dib {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* px = nullptr;
-    int w, h;
-    Dib(int width, int height, uint32_t fill = 0xffffff) : w(width), h(height) {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        px = static_cast<uint32_t*>(bits);
-        old = SelectObject(dc, bmp);
-        for (int i = 0; i < w * h; ++i) px[i] = fill;
-    }
-    ~Dib() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-    uint32_t at(int x, int y) const { return px[y * w + x]; }
-    int count(uint32_t v) const {
-        int n = 0;
-        for (int i = 0; i < w * h; ++i) n += px[i] == v;
-        return n;
-    }
-};
+using Dib = TestDib;
 
 // Pen 0x00F0CC0F as a pixel (RGB(0xf0, 0xcc, 0x0f)) over destination
 // 0x003355AA; the expected pixels follow the documented R2_ definitions.

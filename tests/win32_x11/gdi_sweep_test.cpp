@@ -15,29 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "gdi_test_dib.h"
+
 namespace {
 
-struct Dib {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* px = nullptr;
-    int w, h;
-    Dib(int width, int height) : w(width), h(height) {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        void* bits = nullptr;
-        bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        px = static_cast<uint32_t*>(bits);
-        old = SelectObject(dc, bmp);
-    }
-    ~Dib() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-    uint32_t& at(int x, int y) { return px[y * w + x]; }
-};
+using Dib = TestDib;
 
 enum class Op {
     line,
