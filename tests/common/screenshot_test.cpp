@@ -1,7 +1,8 @@
 // The window capture against the real Xlib layer on the test command's X
 // server: the picture a PNG reader decodes, the retries while the window is
 // still black, the failures, and a window drawn by another thread while the
-// capture waits for it.
+// capture waits for it; then the background worker taking the screenshot of
+// a real window, and that window closed around the time of the capture.
 #include <png.h>
 #include <stdlib.h>
 
@@ -18,9 +19,12 @@
 #include <gtest/gtest.h>
 
 #include "common/screenshot.h"
+#include "worker_support.h"
 #include "xlib/xlib.h"
 
 namespace {
+
+using namespace worker_support;
 
 struct Decoded {
     bool ok = false;
@@ -47,22 +51,6 @@ Decoded decode_png(const std::string& path) {
     png_image_free(&image);
     return out;
 }
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "shot-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
 
 // What the go_on hook sees and does; the hook is a plain function, so its
 // state is the test's.
@@ -218,6 +206,62 @@ TEST_F(ScreenshotTest, TheWindowCanBeDrawnWhileTheCaptureWaits) {
     const Decoded png = decode_png(path);
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.at(10, 5), 0x0000FFu);
+}
+
+// --- Through the background worker ---
+
+int count_shutdowns(const std::string& log) {
+    int n = 0;
+    for (const std::string& line : lines_of(read_file(log))) {
+        if (line.find(",hopmeter,shutdown,,,,") != std::string::npos) ++n;
+    }
+    return n;
+}
+
+TEST(WorkerScreenshotTest, WritesTheRealWindowAndEnds) {
+    TempDir dir;
+    const std::string shot = dir.file("shot.png");
+    const std::string log = dir.file("run.csv");
+    Probe probe(WORKER_DISPLAY_PROBE, {"--screenshot", shot, "--logging", log, "--interval", "0.5"},
+                {{"PROBE_MAIN", "wait"}});
+    ASSERT_TRUE(probe.started());
+    const Exit end = probe.wait();
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.err, "screenshot written to " + shot + "\n");
+    const Decoded png = decode_png(shot);
+    ASSERT_TRUE(png.ok);
+    ASSERT_EQ(png.width, 120);
+    ASSERT_EQ(png.height, 80);
+    EXPECT_EQ(png.at(0, 0), 0x204080u);
+    EXPECT_EQ(png.at(10, 10), 0xFF0000u);
+    EXPECT_EQ(png.at(39, 29), 0xFF0000u);
+    EXPECT_EQ(png.at(40, 30), 0x204080u);
+    EXPECT_EQ(png.at(119, 79), 0x204080u);
+    EXPECT_EQ(count_shutdowns(log), 1);
+    EXPECT_NE(lines_of(read_file(log)).back().find(",shutdown,"), std::string::npos);
+}
+
+// The window is closed (display closed, main returns 0) just before the
+// capture is due, or while it waits for the window to settle: the program
+// ends with the close's status, without a capture error and without a
+// picture, and the log holds one shutdown record.
+TEST(WorkerScreenshotTest, ClosingAroundTheCaptureEndsWithTheClosesStatus) {
+    for (const char* when : {"1.9", "2.1"}) {
+        SCOPED_TRACE(std::string("closed at ") + when + " s");
+        TempDir dir;
+        const std::string shot = dir.file("shot.png");
+        const std::string log = dir.file("run.csv");
+        Probe probe(WORKER_DISPLAY_PROBE,
+                    {"--screenshot", shot, "--logging", log, "--interval", "0.5"},
+                    {{"PROBE_MAIN", std::string("close-at=") + when}});
+        ASSERT_TRUE(probe.started());
+        const Exit end = probe.wait();
+        EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+        EXPECT_EQ(end.status, 0);
+        EXPECT_EQ(end.err, "");
+        EXPECT_FALSE(std::filesystem::exists(shot));
+        EXPECT_EQ(count_shutdowns(log), 1);
+    }
 }
 
 }  // namespace

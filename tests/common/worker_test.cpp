@@ -28,10 +28,11 @@
 
 #include "common/worker.h"
 #include "common/worker_schedule.h"
-
-extern char** environ;
+#include "worker_support.h"
 
 namespace {
+
+using namespace worker_support;
 
 // --- Timetable ----------------------------------------------------------
 
@@ -162,34 +163,6 @@ TEST(WorkerTimeout, RoundsUpAndStaysInRange) {
 
 // --- CPU counters -------------------------------------------------------
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "worker-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-void write_file(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(WorkerCounters, ReadFromFixtures) {
     struct Case {
         const char* name;
@@ -249,94 +222,6 @@ TEST(WorkerCounters, MatchTheKernelsCpuLine) {
 
 // --- Whole processes ----------------------------------------------------
 
-struct Exit {
-    bool exited = false;
-    int status = -1;
-    int signal = 0;
-    std::string err;
-};
-
-// worker_probe with the given arguments and PROBE_ variables; its standard
-// error goes to a temporary file.
-class Probe {
-  public:
-    Probe(const std::vector<std::string>& args, const std::map<std::string, std::string>& env) {
-        std::vector<std::string> env_text;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "PROBE_", 6) != 0) env_text.push_back(*e);
-        }
-        for (const auto& [name, value] : env) env_text.push_back(name + "=" + value);
-        std::vector<std::string> argv_text = {WORKER_PROBE};
-        argv_text.insert(argv_text.end(), args.begin(), args.end());
-        std::vector<char*> argv, envp;
-        for (std::string& a : argv_text) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (std::string& e : env_text) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        err_ = std::tmpfile();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (err_ != nullptr) posix_spawn_file_actions_adddup2(&actions, fileno(err_), 2);
-        if (posix_spawn(&pid_, WORKER_PROBE, &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Probe() {
-        if (running()) {
-            kill(pid_, SIGKILL);
-            wait();
-        }
-        if (err_ != nullptr) std::fclose(err_);
-    }
-
-    bool started() const { return pid_ > 0; }
-    void send(int sig) {
-        if (running()) kill(pid_, sig);
-    }
-    // Reaps the process when it has ended; wait() then reports it.
-    bool running() {
-        if (pid_ <= 0 || reaped_) return false;
-        reaped_ = waitpid(pid_, &wstatus_, WNOHANG) == pid_;
-        return !reaped_;
-    }
-
-    Exit wait() {
-        Exit result;
-        if (pid_ <= 0) return result;
-        while (!reaped_ && waitpid(pid_, &wstatus_, 0) < 0 && errno == EINTR) {
-        }
-        reaped_ = true;
-        const int wstatus = wstatus_;
-        result.exited = WIFEXITED(wstatus);
-        if (result.exited) result.status = WEXITSTATUS(wstatus);
-        if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
-        std::rewind(err_);
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, err_)) > 0;) {
-            result.err.append(buf, n);
-        }
-        return result;
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int wstatus_ = 0;
-    std::FILE* err_ = nullptr;
-};
-
-const char* const kHeader =
-    "timestamp,app,event,cpu_user_jiffies,cpu_system_jiffies,cpu_idle_jiffies,cpu_iowait_jiffies";
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 int count_samples(const std::string& path) {
     int n = 0;
     for (const std::string& line : lines_of(read_file(path))) {
@@ -387,7 +272,7 @@ TEST_P(WorkerStopSignal, EndsWithStatusZeroAndOneShutdownRecord) {
     const std::string log = dir.file("logs/run.csv");
     std::map<std::string, std::string> env = {{"PROBE_MAIN", "wait"}};
     if (!c.pipe) env["PROBE_NO_PIPE"] = "1";
-    Probe probe({"--logging", log, "--interval", "0.05"}, env);
+    Probe probe(WORKER_PROBE, {"--logging", log, "--interval", "0.05"}, env);
     ASSERT_TRUE(probe.started());
     ASSERT_TRUE(wait_for_samples(probe, log, 2)) << probe.wait().err;
     probe.send(c.sig);
@@ -423,7 +308,7 @@ TEST_P(WorkerNormalExit, LeavesExactlyOneShutdownRecord) {
     std::map<std::string, std::string> env = {
         {"PROBE_MAIN", "return-after=" + std::to_string(c.samples)}};
     if (!c.pipe) env["PROBE_NO_PIPE"] = "1";
-    Probe probe({"--logging", log, "--interval", c.interval}, env);
+    Probe probe(WORKER_PROBE, {"--logging", log, "--interval", c.interval}, env);
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
     EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
@@ -447,7 +332,8 @@ TEST(WorkerNormalExit, AppendsToAnExistingLogWithoutASecondHeader) {
     const std::string earlier =
         std::string(kHeader) + "\r\n" + "2024-03-05T17:04:09Z,hopmeter,shutdown,,,,\r\n";
     write_file(log, earlier);
-    Probe probe({"--logging", log, "--interval", "1000"}, {{"PROBE_MAIN", "return-after=1"}});
+    Probe probe(WORKER_PROBE, {"--logging", log, "--interval", "1000"},
+                {{"PROBE_MAIN", "return-after=1"}});
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
     EXPECT_EQ(end.status, 0);
@@ -466,7 +352,7 @@ TEST(WorkerRealTime, SamplesAreNotWrittenBeforeTheyAreDue) {
     const std::string log = dir.file("run.csv");
     const double interval = 0.25;
     const auto spawned = std::chrono::steady_clock::now();
-    Probe probe({"--logging", log, "--interval", "0.25"}, {{"PROBE_MAIN", "wait"}});
+    Probe probe(WORKER_PROBE, {"--logging", log, "--interval", "0.25"}, {{"PROBE_MAIN", "wait"}});
     ASSERT_TRUE(probe.started());
     std::vector<double> seen;  // seconds after spawning at which sample k showed up
     while (seen.size() < 5) {
@@ -502,7 +388,7 @@ TEST(WorkerStart, RefusedLogFileEndsWithStatusTwoAndLeavesItAlone) {
         {a_dir, "error: cannot open logging file " + a_dir + ": Is a directory\n"},
     };
     for (const Case& c : cases) {
-        Probe probe({"--logging", c.path}, {{"PROBE_MAIN", "wait"}});
+        Probe probe(WORKER_PROBE, {"--logging", c.path}, {{"PROBE_MAIN", "wait"}});
         ASSERT_TRUE(probe.started());
         const Exit end = probe.wait();
         EXPECT_EQ(end.status, 2) << c.path;
@@ -514,7 +400,7 @@ TEST(WorkerStart, RefusedLogFileEndsWithStatusTwoAndLeavesItAlone) {
 // Without --logging and --screenshot nothing is installed: Ctrl+C keeps its
 // default effect and kills the process.
 TEST(WorkerStart, WithoutOptionsSignalsKeepTheirDefault) {
-    Probe probe({}, {{"PROBE_MAIN", "none"}});
+    Probe probe(WORKER_PROBE, {}, {{"PROBE_MAIN", "none"}});
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
     EXPECT_FALSE(end.exited) << "status " << end.status;
@@ -540,7 +426,7 @@ TEST_P(WorkerScreenshot, EndsTheProcessAfterTheCapture) {
     std::vector<std::string> args = {"--screenshot", shot};
     if (c.logging) args.insert(args.end(), {"--logging", log, "--interval", "0.5"});
     if (c.quiet) args.push_back("--quiet");
-    Probe probe(args, {{"PROBE_MAIN", "wait"}, {"PROBE_SHOT", c.mode}});
+    Probe probe(WORKER_PROBE, args, {{"PROBE_MAIN", "wait"}, {"PROBE_SHOT", c.mode}});
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
     EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
@@ -573,7 +459,7 @@ TEST(WorkerScreenshot, ClosingDuringTheCaptureEndsWithTheClosesStatus) {
     TempDir dir;
     const std::string shot = dir.file("shot.png");
     const std::string log = dir.file("run.csv");
-    Probe probe({"--screenshot", shot, "--logging", log, "--interval", "0.5"},
+    Probe probe(WORKER_PROBE, {"--screenshot", shot, "--logging", log, "--interval", "0.5"},
                 {{"PROBE_MAIN", "return-on-capture"}, {"PROBE_SHOT", "close"}});
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
