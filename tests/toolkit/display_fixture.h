@@ -19,6 +19,11 @@ constexpr int kWinH = 720;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr const char* kFixed13 = "-misc-fixed-medium-r-normal--13-*";
 
+// Where the test window goes: off the screen of a shared server, so that
+// it never covers the windows of tests that run beside it and take real
+// input. Drawing and read-back use the window's buffer, not the screen.
+inline int g_window_x = 3000;
+
 struct TestDisplay {
     Display* dpy = nullptr;
     Window win = 0;
@@ -30,8 +35,8 @@ inline TestDisplay& test_display() {
         TestDisplay d;
         d.dpy = XOpenDisplay(nullptr);
         if (!d.dpy) return d;
-        d.win =
-            XCreateSimpleWindow(d.dpy, QZXRootWindow(d.dpy, 0), 0, 0, kWinW, kWinH, 0, 0, kWhite);
+        d.win = XCreateSimpleWindow(d.dpy, QZXRootWindow(d.dpy, 0), g_window_x, 0, kWinW, kWinH, 0,
+                                    0, kWhite);
         XSelectInput(d.dpy, d.win,
                      ExposureMask | StructureNotifyMask | KeyPressMask | ButtonPressMask |
                          ButtonReleaseMask | PointerMotionMask);

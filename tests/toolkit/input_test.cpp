@@ -23,6 +23,12 @@ constexpr const char* kTitle = "toolkit real input";
 
 class RealInput : public DisplayTest {
   protected:
+    static void SetUpTestSuite() {
+        static testsupport::PrivateXvfb server;
+        ASSERT_FALSE(server.display().empty()) << "no private Xvfb";
+        setenv("DISPLAY", server.display().c_str(), 1);
+        toolkit_test::g_window_x = 0;  // the pointer has to reach it
+    }
     void SetUp() override {
         DisplayTest::SetUp();
         DesignGuard::rounded(false);
