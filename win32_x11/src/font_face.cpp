@@ -1,9 +1,7 @@
-// Choosing a face through fontconfig, sizing it like GDI, and rendering and
-// caching its glyphs with FreeType.
+// Opening the face font_match.cpp chose, sizing it like GDI, and rendering
+// and caching its glyphs with FreeType.
 //
-// The face name and the pitch and family hints go to fontconfig as one
-// pattern, so a name the system lacks ("Consolas", "Tahoma") turns into
-// whatever the system substitutes for it. Sizes follow LOGFONT: a negative
+// Sizes follow LOGFONT: a negative
 // height is the em size in pixels, a positive one the cell height
 // (ascent + descent), measured with the OS/2 table's Windows ascent and
 // descent as GDI does. Bold and italic the face lacks are synthesised by
@@ -14,7 +12,6 @@
 // missing-glyph box. Limits: no kerning, no escapement.
 #include "font_face.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -43,7 +40,6 @@ namespace {
 
 std::mutex g_mu;
 FT_Library g_ft = nullptr;  // guarded by g_mu, as every face made from it
-bool g_fc_ready = false;
 
 // The cell height of the font a DC starts with, like Windows' System font.
 constexpr int kDefaultCellHeight = 16;
@@ -56,93 +52,9 @@ constexpr size_t kMaxFallbacks = 8;
 // Synthetic italic shears by about 12 degrees, like a typical oblique.
 constexpr double kItalicShear = 0.21;
 
-bool init_libraries() {
+bool init_freetype() {
     if (!g_ft && FT_Init_FreeType(&g_ft) != 0) g_ft = nullptr;
-    if (!g_fc_ready) g_fc_ready = FcInit() == FcTrue;
-    return g_ft && g_fc_ready;
-}
-
-std::string utf8_of(const WCHAR* w, size_t max) {
-    std::string out;
-    for (size_t i = 0; i < max && w[i]; ++i) {
-        char buf[8];
-        WCHAR one[1] = {w[i]};
-        int n = WideCharToMultiByte(CP_UTF8, 0, one, 1, buf, sizeof buf, nullptr, nullptr);
-        out.append(buf, static_cast<size_t>(n > 0 ? n : 0));
-    }
-    return out;
-}
-
-// fontconfig's generic family for LOGFONT's pitch and family bits.
-const char* generic_family(BYTE pitch_and_family) {
-    if ((pitch_and_family & 0x03) == FIXED_PITCH) return "monospace";
-    switch (pitch_and_family & 0xF0) {
-        case FF_MODERN:
-            return "monospace";
-        case FF_ROMAN:
-            return "serif";
-        case FF_SCRIPT:
-            return "cursive";
-        case FF_DECORATIVE:
-            return "fantasy";
-        default:
-            return "sans-serif";
-    }
-}
-
-int requested_weight(const LOGFONTW& lf) {
-    return lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
-}
-
-struct Match {
-    std::string file;
-    int index = 0;
-    int weight = FC_WEIGHT_REGULAR;
-    int slant = FC_SLANT_ROMAN;
-};
-
-// The face for `lf`; with `cp` != 0 one that has that character (charset
-// ranks above family in fontconfig's matching), or false if none has it.
-bool match_face(const LOGFONTW& lf, Match& out, uint32_t cp = 0) {
-    FcPattern* pat = FcPatternCreate();
-    if (!pat) return false;
-    if (cp != 0) {
-        FcCharSet* cs = FcCharSetCreate();
-        FcCharSetAddChar(cs, cp);
-        FcPatternAddCharSet(pat, FC_CHARSET, cs);
-        FcCharSetDestroy(cs);
-    }
-    std::string name = utf8_of(lf.lfFaceName, LF_FACESIZE);
-    if (!name.empty())
-        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-    FcPatternAddString(pat, FC_FAMILY,
-                       reinterpret_cast<const FcChar8*>(generic_family(lf.lfPitchAndFamily)));
-    if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH) FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
-    int weight = std::clamp(requested_weight(lf), 1, 1000);
-    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    FcPattern* m = FcFontMatch(nullptr, pat, &result);
-    FcPatternDestroy(pat);
-    if (!m) return false;
-    FcChar8* file = nullptr;
-    bool ok = FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file;
-    FcCharSet* has = nullptr;
-    if (ok && cp != 0) {
-        ok = FcPatternGetCharSet(m, FC_CHARSET, 0, &has) == FcResultMatch &&
-             FcCharSetHasChar(has, cp);
-    }
-    if (ok) {
-        out.file = reinterpret_cast<const char*>(file);
-        FcPatternGetInteger(m, FC_INDEX, 0, &out.index);
-        FcPatternGetInteger(m, FC_WEIGHT, 0, &out.weight);
-        FcPatternGetInteger(m, FC_SLANT, 0, &out.slant);
-    }
-    FcPatternDestroy(m);
-    return ok;
+    return g_ft != nullptr;
 }
 
 // The Windows ascent and descent in font units: OS/2 usWin*, else hhea.
@@ -226,16 +138,16 @@ void fill_char_range(FontImpl& f) {
     }
 }
 
-void set_rendering(FontFace& face, const LOGFONTW& lf, const Match& match) {
+void set_rendering(FontFace& face, const LOGFONTW& lf, const FaceMatch& match) {
     // Windows emboldens a face lighter than semibold when bold is asked for.
-    face.synth_bold = requested_weight(lf) >= FW_SEMIBOLD && match.weight < FC_WEIGHT_DEMIBOLD;
-    face.synth_italic = lf.lfItalic && match.slant == FC_SLANT_ROMAN;
+    face.synth_bold = font_weight(lf) >= FW_SEMIBOLD && !match.bold;
+    face.synth_italic = lf.lfItalic && !match.slanted;
     bool mono = lf.lfQuality == NONANTIALIASED_QUALITY;
     face.load_flags = FT_LOAD_NO_BITMAP | (mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT);
     face.render_mode = mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
 }
 
-FT_Face open_ft(const Match& match) {
+FT_Face open_ft(const FaceMatch& match) {
     FT_Face ft = nullptr;
     if (FT_New_Face(g_ft, match.file.c_str(), match.index, &ft) != 0) return nullptr;
     if (!FT_IS_SCALABLE(ft)) {
@@ -248,7 +160,7 @@ FT_Face open_ft(const Match& match) {
 
 // A fallback face that has `cp`, at the font's own em size; null if none.
 FontFace* open_fallback(const FontImpl& f, uint32_t cp) {
-    Match match;
+    FaceMatch match;
     if (!match_face(f.request, match, cp)) return nullptr;
     FT_Face ft = open_ft(match);
     if (!ft) return nullptr;
@@ -339,8 +251,8 @@ std::unique_lock<std::mutex> text_lock() {
 }
 
 FontImpl* font_open(const LOGFONTW& lf) {
-    if (!init_libraries()) return nullptr;
-    Match match;
+    if (!init_freetype()) return nullptr;
+    FaceMatch match;
     if (!match_face(lf, match)) return nullptr;
     FT_Face ft = open_ft(match);
     if (!ft) return nullptr;
@@ -411,10 +323,3 @@ int font_text_width(FontImpl& f, const WCHAR* s, int n) {
 }
 
 }  // namespace w32x
-
-// fontconfig's configuration parser leaks a few hundred bytes per process
-// (seen with the stock Debian configuration too); LeakSanitizer reads this
-// hook in sanitized builds and would otherwise fail every program with text.
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}

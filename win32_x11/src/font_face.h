@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -62,6 +63,21 @@ struct FontImpl {
     std::vector<FontFace*> fallbacks;
     std::unordered_map<uint32_t, uint32_t> fallback_keys;
 };
+
+// ---- Choosing a face (font_match.cpp) ----
+
+struct FaceMatch {
+    std::string file;
+    int index = 0;         // face index within the file
+    bool bold = false;     // the face itself is semibold or heavier
+    bool slanted = false;  // the face itself is italic or oblique
+};
+
+// lfWeight, with 0 (FW_DONTCARE) read as FW_NORMAL.
+int font_weight(const LOGFONTW&);
+// The face fontconfig picks for the request; with `cp` != 0 a face that has
+// that character. False when there is none.
+bool match_face(const LOGFONTW&, FaceMatch&, uint32_t cp = 0);
 
 // ---- Lock ----
 

@@ -1,0 +1,115 @@
+// Choosing a face for a LOGFONT through fontconfig.
+//
+// The face name and the pitch and family hints go to fontconfig as one
+// pattern, so a name the system lacks ("Consolas", "Tahoma") turns into
+// whatever the system substitutes for it; weight and slant are hints too,
+// and the match says whether the face really is bold or slanted, so that
+// font_face.cpp can synthesise what it is not. With a character given, the
+// match is a face that has it (fontconfig ranks the character set above the
+// family), for drawing characters the chosen face lacks.
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
+#include "font_face.h"
+
+namespace w32x {
+namespace {
+
+bool g_fc_ready = false;  // guarded by the text lock
+
+std::string utf8_of(const WCHAR* w, size_t max) {
+    std::string out;
+    for (size_t i = 0; i < max && w[i]; ++i) {
+        char buf[8];
+        WCHAR one[1] = {w[i]};
+        int n = WideCharToMultiByte(CP_UTF8, 0, one, 1, buf, sizeof buf, nullptr, nullptr);
+        out.append(buf, static_cast<size_t>(n > 0 ? n : 0));
+    }
+    return out;
+}
+
+// fontconfig's generic family for LOGFONT's pitch and family bits.
+const char* generic_family(BYTE pitch_and_family) {
+    if ((pitch_and_family & 0x03) == FIXED_PITCH) return "monospace";
+    switch (pitch_and_family & 0xF0) {
+        case FF_MODERN:
+            return "monospace";
+        case FF_ROMAN:
+            return "serif";
+        case FF_SCRIPT:
+            return "cursive";
+        case FF_DECORATIVE:
+            return "fantasy";
+        default:
+            return "sans-serif";
+    }
+}
+
+FcPattern* pattern_for(const LOGFONTW& lf, uint32_t cp) {
+    FcPattern* pat = FcPatternCreate();
+    if (!pat) return nullptr;
+    if (cp != 0) {
+        FcCharSet* cs = FcCharSetCreate();
+        FcCharSetAddChar(cs, cp);
+        FcPatternAddCharSet(pat, FC_CHARSET, cs);
+        FcCharSetDestroy(cs);
+    }
+    std::string name = utf8_of(lf.lfFaceName, LF_FACESIZE);
+    if (!name.empty())
+        FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddString(pat, FC_FAMILY,
+                       reinterpret_cast<const FcChar8*>(generic_family(lf.lfPitchAndFamily)));
+    if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH) FcPatternAddInteger(pat, FC_SPACING, FC_MONO);
+    int weight = std::clamp(font_weight(lf), 1, 1000);
+    FcPatternAddInteger(pat, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pat, FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    return pat;
+}
+
+}  // namespace
+
+int font_weight(const LOGFONTW& lf) {
+    return lf.lfWeight > 0 ? lf.lfWeight : FW_NORMAL;
+}
+
+bool match_face(const LOGFONTW& lf, FaceMatch& out, uint32_t cp) {
+    if (!g_fc_ready) g_fc_ready = FcInit() == FcTrue;
+    if (!g_fc_ready) return false;
+    FcPattern* pat = pattern_for(lf, cp);
+    if (!pat) return false;
+    FcResult result = FcResultNoMatch;
+    FcPattern* m = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    if (!m) return false;
+    FcChar8* file = nullptr;
+    bool ok = FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file;
+    FcCharSet* has = nullptr;
+    if (ok && cp != 0) {
+        ok = FcPatternGetCharSet(m, FC_CHARSET, 0, &has) == FcResultMatch &&
+             FcCharSetHasChar(has, cp);
+    }
+    if (ok) {
+        int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        out.file = reinterpret_cast<const char*>(file);
+        FcPatternGetInteger(m, FC_INDEX, 0, &out.index);
+        FcPatternGetInteger(m, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(m, FC_SLANT, 0, &slant);
+        out.bold = weight >= FC_WEIGHT_DEMIBOLD;
+        out.slanted = slant != FC_SLANT_ROMAN;
+    }
+    FcPatternDestroy(m);
+    return ok;
+}
+
+}  // namespace w32x
+
+// fontconfig's configuration parser leaks a few hundred bytes per process
+// (seen with the stock Debian configuration too); LeakSanitizer reads this
+// hook in sanitized builds and would otherwise fail every program with text.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
