@@ -371,6 +371,32 @@ TEST(WorkerRealTime, SamplesAreNotWrittenBeforeTheyAreDue) {
     EXPECT_GE(expect_log_ends_with_one_shutdown(log), 5);
 }
 
+// The real clock again: the worker is stopped (SIGSTOP) for four intervals.
+// On resuming it writes one sample, not the missed ones in a burst; with
+// samples 1.5 s apart, two in the same timestamp second can only come from
+// a burst.
+TEST(WorkerRealTime, AStallSkipsTheMissedSamples) {
+    TempDir dir;
+    const std::string log = dir.file("run.csv");
+    Probe probe(WORKER_PROBE, {"--logging", log, "--interval", "1.5"}, {{"PROBE_MAIN", "wait"}});
+    ASSERT_TRUE(probe.started());
+    ASSERT_TRUE(wait_for_samples(probe, log, 2));
+    probe.send(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    probe.send(SIGCONT);
+    ASSERT_TRUE(wait_for_samples(probe, log, 4));
+    probe.send(SIGINT);
+    EXPECT_EQ(probe.wait().status, 0);
+    std::vector<std::string> stamps;
+    for (const std::string& line : lines_of(read_file(log))) {
+        if (line.find(",sample,") != std::string::npos) stamps.push_back(line.substr(0, 20));
+    }
+    ASSERT_GE(stamps.size(), 4u);
+    for (std::size_t i = 1; i < stamps.size(); ++i) {
+        EXPECT_NE(stamps[i], stamps[i - 1]) << "samples " << i - 1 << " and " << i;
+    }
+}
+
 TEST(WorkerStart, RefusedLogFileEndsWithStatusTwoAndLeavesItAlone) {
     TempDir dir;
     const std::string other = dir.file("other.csv");
