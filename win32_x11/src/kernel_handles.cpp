@@ -7,37 +7,39 @@
 #include "kernel_handles.h"
 
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace w32x {
 namespace {
 
 std::mutex g_mu;
-std::unordered_set<KernelObject*> g_live;  // guarded by g_mu
+std::unordered_map<KernelObject*, std::shared_ptr<KernelObject>> g_live;  // guarded by g_mu
 thread_local DWORD g_last_error = ERROR_SUCCESS;
 
 }  // namespace
 
 HANDLE register_kernel_object(KernelObject* obj) {
+    std::shared_ptr<KernelObject> owner(obj, [](KernelObject* o) { o->close(o); });
     std::lock_guard lock(g_mu);
-    g_live.insert(obj);
+    g_live.emplace(obj, std::move(owner));
     return obj;
 }
 
-KernelObject* as_kernel_object(HANDLE h, KernelKind kind) {
+std::shared_ptr<KernelObject> as_kernel_object(HANDLE h, KernelKind kind) {
     std::lock_guard lock(g_mu);
     auto it = g_live.find(static_cast<KernelObject*>(h));
-    if (it == g_live.end() || (*it)->kind != kind) return nullptr;
-    return *it;
+    if (it == g_live.end() || it->second->kind != kind) return nullptr;
+    return it->second;
 }
 
-KernelObject* unregister_kernel_object(HANDLE h) {
+bool unregister_kernel_object(HANDLE h) {
+    std::shared_ptr<KernelObject> obj;  // released after the lock
     std::lock_guard lock(g_mu);
     auto it = g_live.find(static_cast<KernelObject*>(h));
-    if (it == g_live.end()) return nullptr;
-    KernelObject* obj = *it;
+    if (it == g_live.end()) return false;
+    obj = std::move(it->second);
     g_live.erase(it);
-    return obj;
+    return true;
 }
 
 }  // namespace w32x
@@ -55,10 +57,7 @@ void WINAPI SetLastError(DWORD code) {
 }
 
 BOOL WINAPI CloseHandle(HANDLE h) {
-    KernelObject* obj = unregister_kernel_object(h);
-    if (!obj) return fail_with(ERROR_INVALID_HANDLE, FALSE);
-    obj->close(obj);
-    return TRUE;
+    return unregister_kernel_object(h) ? TRUE : fail_with(ERROR_INVALID_HANDLE, FALSE);
 }
 
 }  // extern "C"

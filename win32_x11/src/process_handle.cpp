@@ -182,8 +182,8 @@ bool learn_exit_code(const ProcessObj& p, ProcessState& s) {
     return true;
 }
 
-ProcessObj* as_process(HANDLE h) {
-    return static_cast<ProcessObj*>(as_kernel_object(h, KernelKind::process));
+std::shared_ptr<ProcessObj> as_process(HANDLE h) {
+    return std::static_pointer_cast<ProcessObj>(as_kernel_object(h, KernelKind::process));
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ HANDLE WINAPI OpenProcess(DWORD access, BOOL, DWORD pid) {
 }
 
 BOOL WINAPI GetExitCodeProcess(HANDLE h, LPDWORD code) {
-    ProcessObj* p = as_process(h);
+    std::shared_ptr<ProcessObj> p = as_process(h);
     if (!p) return fail_with(ERROR_INVALID_HANDLE, FALSE);
     if (!(p->access & kQueryRights)) return fail_with(ERROR_ACCESS_DENIED, FALSE);
     if (!code) return fail_with(ERROR_INVALID_PARAMETER, FALSE);
@@ -234,7 +234,7 @@ BOOL WINAPI GetExitCodeProcess(HANDLE h, LPDWORD code) {
 }
 
 BOOL WINAPI TerminateProcess(HANDLE h, UINT exit_code) {
-    ProcessObj* p = as_process(h);
+    std::shared_ptr<ProcessObj> p = as_process(h);
     if (!p) return fail_with(ERROR_INVALID_HANDLE, FALSE);
     if (!(p->access & PROCESS_TERMINATE)) return fail_with(ERROR_ACCESS_DENIED, FALSE);
     {
@@ -256,7 +256,7 @@ BOOL WINAPI TerminateProcess(HANDLE h, UINT exit_code) {
 }
 
 DWORD WINAPI GetProcessId(HANDLE h) {
-    ProcessObj* p = as_process(h);
+    std::shared_ptr<ProcessObj> p = as_process(h);
     if (!p) return fail_with<DWORD>(ERROR_INVALID_HANDLE, 0);
     if (!(p->access & kQueryRights)) return fail_with<DWORD>(ERROR_ACCESS_DENIED, 0);
     return static_cast<DWORD>(p->state->pid);
@@ -267,7 +267,7 @@ DWORD WINAPI GetCurrentProcessId(void) {
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE h, DWORD timeout_ms) {
-    ProcessObj* p = as_process(h);
+    std::shared_ptr<ProcessObj> p = as_process(h);
     if (!p) return fail_with<DWORD>(ERROR_INVALID_HANDLE, WAIT_FAILED);
     if (!(p->access & SYNCHRONIZE)) return fail_with<DWORD>(ERROR_ACCESS_DENIED, WAIT_FAILED);
     const ULONGLONG deadline = GetTickCount64() + timeout_ms;
