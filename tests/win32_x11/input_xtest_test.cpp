@@ -1,7 +1,8 @@
-// Real keyboard and mouse input (XTEST on the shared Xvfb, no window
+// Real keyboard and mouse input (XTEST on the program's own Xvfb, no window
 // manager) arriving at a real window as Win32 messages.
 #include <gtest/gtest.h>
 
+#include "window_private_display.h"
 #include "window_test_support.h"
 
 using namespace wtest;

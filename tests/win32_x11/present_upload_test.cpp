@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "present_check.h"
+#include "window_private_display.h"
 
 using namespace wtest;
 

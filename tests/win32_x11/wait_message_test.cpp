@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "window_private_display.h"
 #include "window_test_support.h"
 
 using namespace wtest;
@@ -116,16 +117,8 @@ TEST(WaitTest, ExposureIsNewInputForTheWait) {
     Peer peer;
     HWND hwnd = open_window(peer, L"WaitTest", 40, 40, 60, 40);
     ASSERT_NE(hwnd, nullptr);
-    xcb_window_t cover = xcb_generate_id(peer.c());
-    uint32_t override_redirect = 1;
-    xcb_create_window(peer.c(), XCB_COPY_FROM_PARENT, cover, peer.root(), 45, 45, 10, 10, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
-                      &override_redirect);
-    xcb_map_window(peer.c(), cover);
-    peer.sync();
-    ASSERT_TRUE(pump_until([&] { return peer.viewable(cover); }));
     pump();
-    xcb_destroy_window(peer.c(), cover);
+    xcb_clear_area(peer.c(), 1, xid_of(hwnd), 5, 5, 10, 10);  // an exposure, nothing else
     peer.sync();
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 30000, QS_ALLINPUT, 0), DWORD{WAIT_OBJECT_0});
     MSG m;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "window_private_display.h"
 #include "window_test_support.h"
 
 using namespace wtest;
@@ -119,19 +120,11 @@ TEST_F(WindowEventsTest, SetWindowPosSendsWmSizeAtOnce) {
 }
 
 TEST_F(WindowEventsTest, PartialExposureRepaintsExactlyThatRectangle) {
-    // Another client's window over part of ours, then gone: the server
-    // exposes exactly the area it covered.
-    xcb_window_t cover = xcb_generate_id(peer_.c());
-    uint32_t values[] = {1};
-    xcb_create_window(peer_.c(), XCB_COPY_FROM_PARENT, cover, peer_.root(), kX + 10, kY + 20, 30,
-                      40, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_OVERRIDE_REDIRECT, values);
-    xcb_map_window(peer_.c(), cover);
-    peer_.sync();
-    ASSERT_TRUE(pump_until([&] { return peer_.viewable(cover); }));
+    // Another client has the server expose part of our window (ClearArea
+    // with exposures; the window has no background, so nothing is cleared).
     pump();
     log().clear();
-    xcb_destroy_window(peer_.c(), cover);
+    xcb_clear_area(peer_.c(), 1, xid_of(hwnd_), 10, 20, 30, 40);
     peer_.sync();
     ASSERT_TRUE(pump_until([] { return find(WM_PAINT) != nullptr; }));
     RECT r = find(WM_PAINT)->paint;
