@@ -84,6 +84,14 @@ TEST_F(InputTest, KeysGiveVirtualKeyScanCodeAndText) {
         EXPECT_EQ((last_down->lp >> 16) & 0xff, c.keys.back()) << "scan code is the X keycode";
         EXPECT_EQ(((last_down->lp >> 24) & 1) != 0, c.extended);
         EXPECT_EQ(last_down->text, c.text);
+        // TranslateMessage made the character message that follows the key.
+        const Seen* ch = find(c.down_msg == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR);
+        if (c.text.empty()) {
+            EXPECT_EQ(ch, nullptr);
+        } else {
+            ASSERT_NE(ch, nullptr);
+            EXPECT_EQ(ch->wp, static_cast<WPARAM>(c.text[0]));
+        }
         EXPECT_EQ(find(WM_CLOSE), nullptr);
     }
     EXPECT_TRUE(IsWindow(hwnd_)) << "Alt+F4 must not close the window";
