@@ -152,19 +152,45 @@ TEST_F(InputTest, MotionAndWheelArriveWithTheirCoordinates) {
     EXPECT_EQ(p.x, kX + 50);
 }
 
+// Left-button messages of the log, in order.
+std::vector<UINT> left_button_messages() {
+    std::vector<UINT> seq;
+    for (const Seen& s : log()) {
+        if (s.msg >= WM_LBUTTONDOWN && s.msg <= WM_LBUTTONDBLCLK) seq.push_back(s.msg);
+    }
+    return seq;
+}
+
 TEST_F(InputTest, FastSecondClickIsADoubleClickAndAThirdStartsOver) {
     peer_.move_to(kX + 20, kY + 20);
     peer_.click(1);
     peer_.click(1);
     peer_.click(1);
     wait_for(WM_LBUTTONUP, 3);
-    std::vector<UINT> seq;
-    for (const Seen& s : log()) {
-        if (s.msg >= WM_LBUTTONDOWN && s.msg <= WM_LBUTTONDBLCLK) seq.push_back(s.msg);
-    }
     std::vector<UINT> want = {WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTTONDBLCLK,
                               WM_LBUTTONUP,   WM_LBUTTONDOWN, WM_LBUTTONUP};
-    EXPECT_EQ(seq, want);
+    EXPECT_EQ(left_button_messages(), want);
+}
+
+TEST_F(InputTest, SecondClickFarAwayOrWithoutCsDblclksIsAPlainClick) {
+    std::vector<UINT> plain = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP};
+    // Beyond SM_CXDOUBLECLK / 2 from the first press.
+    peer_.move_to(kX + 20, kY + 20);
+    peer_.click(1);
+    peer_.move_to(kX + 20 + GetSystemMetrics(SM_CXDOUBLECLK), kY + 20);
+    peer_.click(1);
+    wait_for(WM_LBUTTONUP, 2);
+    EXPECT_EQ(left_button_messages(), plain);
+
+    register_class(L"NoDblClks", 0);
+    HWND other = open_window(peer_, L"NoDblClks", kX + kW + 20, kY, 80, 60);
+    ASSERT_NE(other, nullptr);
+    peer_.move_to(kX + kW + 40, kY + 20);
+    peer_.click(1);
+    peer_.click(1);
+    wait_for(WM_LBUTTONUP, 2);
+    EXPECT_EQ(left_button_messages(), plain);
+    DestroyWindow(other);
 }
 
 TEST_F(InputTest, CaptureReportsPointsOutsideTheWindowRelativeToIt) {
