@@ -3,7 +3,11 @@
 // stored. A program of its own, as the decision lasts the process.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "display_fixture.h"
 #include "toolkit/xf.h"
@@ -35,6 +39,33 @@ TEST_F(NoCache, OnMeansEveryRequestReachesTheDisplay) {
     EXPECT_EQ(xf::color_cache_size(), 0u);
     XFreeFont(dpy(), a);
     XFreeFont(dpy(), b);
+}
+
+// Run in a child of the test below: decides the switch and reports it in
+// the exit status.
+TEST(NoCacheProbe, Decide) {
+    if (!std::getenv("TOOLKIT_NOCACHE_PROBE")) GTEST_SKIP() << "only as a child of NoCacheSwitch";
+    xf::text_width_cached(nullptr, "x");
+    std::_Exit(10 + xf::no_cache());
+}
+
+TEST(NoCacheSwitch, OnlyExactlyOneOrOnTurnsCachingOff) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    struct Case {
+        const char* env;  // null: unset
+        int decided;
+    } cases[] = {{"1", 1}, {"on", 1}, {"ON", 0},  {"yes", 0},
+                 {"0", 0}, {"", 0},   {" on", 0}, {nullptr, 0}};
+    for (const Case& c : cases) {
+        const std::string assign = c.env ? std::string("QUARTZEL_NO_CACHE='") + c.env + "'"
+                                         : std::string("-u QUARTZEL_NO_CACHE");
+        const std::string cmd = "env " + assign + " TOOLKIT_NOCACHE_PROBE=1 '" + self +
+                                "' --gtest_filter=NoCacheProbe.Decide >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << cmd;
+        EXPECT_EQ(WEXITSTATUS(status), 10 + c.decided) << (c.env ? c.env : "(unset)");
+    }
 }
 
 }  // namespace
