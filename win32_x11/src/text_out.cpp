@@ -6,6 +6,11 @@
 // stored values (no gamma), as GDI's grayscale anti-aliasing does. With warm
 // glyph caches nothing is allocated.
 #include <algorithm>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "font_face.h"
 #include "gdi_objects.h"
@@ -67,22 +72,65 @@ inline uint32_t blend(uint32_t dst, uint32_t src, uint32_t a) {
     return rb | (g << 8);
 }
 
+// Blends one pixel; coverage 0 and 255 need no arithmetic.
+inline void blend_one(uint32_t& dst, uint32_t px, uint32_t a) {
+    if (a == 255) {
+        dst = px;
+    } else if (a != 0) {
+        dst = blend(dst, px, a);
+    }
+}
+
+#ifdef __SSE2__
+// Four pixels at once, with the same arithmetic as blend() in 16-bit lanes
+// (every intermediate stays below 65536), so results do not depend on
+// which pixels a clip rectangle sends down which path.
+inline void blend_four(uint32_t* dst, __m128i src16, uint32_t cov4) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a16 = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(cov4)), zero);
+    __m128i a_pairs = _mm_unpacklo_epi16(a16, a16);
+    __m128i a_lo = _mm_unpacklo_epi32(a_pairs, a_pairs);  // a0 x4, a1 x4
+    __m128i a_hi = _mm_unpackhi_epi32(a_pairs, a_pairs);  // a2 x4, a3 x4
+    const __m128i k255 = _mm_set1_epi16(255), k127 = _mm_set1_epi16(127), k1 = _mm_set1_epi16(1);
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    auto half = [&](__m128i d16, __m128i a) {
+        __m128i x = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(src16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(k255, a))),
+            k127);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), k1), 8);
+    };
+    __m128i lo = half(_mm_unpacklo_epi8(d, zero), a_lo);
+    __m128i hi = half(_mm_unpackhi_epi8(d, zero), a_hi);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(lo, hi));
+}
+#endif
+
 // Blends the part of glyph `g` (top-left at gx, gy) that lies inside `clip`.
 void draw_glyph(const Surface& s, const Glyph& g, int gx, int gy, const Box& clip, uint32_t px) {
     Box b = intersect({gx, gy, gx + g.width, gy + g.rows}, clip);
     if (b.empty()) return;
+#ifdef __SSE2__
+    const __m128i src16 =
+        _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(px)), _mm_setzero_si128());
+#endif
     for (int y = b.y0; y < b.y1; ++y) {
-        const uint8_t* cov = g.coverage.data() + static_cast<ptrdiff_t>(y - gy) * g.width - gx;
+        const uint8_t* cov = g.coverage.data() + static_cast<ptrdiff_t>(y - gy) * g.width;
         uint32_t* row = s.pixels + static_cast<ptrdiff_t>(y) * s.stride;
+        int x = b.x0;
+#ifdef __SSE2__
         // Most of a glyph's box is empty or solid; those need no blend.
-        for (int x = b.x0; x < b.x1; ++x) {
-            uint32_t a = cov[x];
-            if (a == 255) {
-                row[x] = px;
-            } else if (a != 0) {
-                row[x] = blend(row[x], px, a);
+        for (; x + 4 <= b.x1; x += 4) {
+            uint32_t cov4;
+            std::memcpy(&cov4, cov + (x - gx), 4);
+            if (cov4 == 0) continue;
+            if (cov4 == 0xFFFFFFFFu) {
+                row[x] = row[x + 1] = row[x + 2] = row[x + 3] = px;
+            } else {
+                blend_four(row + x, src16, cov4);
             }
         }
+#endif
+        for (; x < b.x1; ++x) blend_one(row[x], px, cov[x - gx]);
     }
 }
 
