@@ -26,7 +26,7 @@ struct Stroker {
     double half;
 
     void polygon(std::initializer_list<PointF> pts) {
-        scan_polygon(pts.begin(), int(pts.size()), FillRule::winding, win, out);
+        scan_convex(pts.begin(), int(pts.size()), win, out);
     }
 
     // Round caps and joins, a tenth of a pixel inside the pen's edge as

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kRgb = 0x00ffffff;
 constexpr size_t kPixmanFillArea = 4096;  // pixels
+constexpr int64_t kMaxBucketRows = 1 << 16;
 
 template <class F>
 void rop_loop(uint32_t* row, int n, uint32_t pen, F f) {
@@ -135,8 +136,53 @@ void paint_region(DcObj& dc, pixman_region32_t* shape, int rop2, uint32_t pixel)
     dc_touch(dc, RECT{e->x1, e->y1, e->x2, e->y2});
 }
 
+namespace {
+
+// Rows of spans merged into disjoint runs, sorted by row; false when some
+// box covers more than one row (then a region does the union). Boxes are
+// bucketed by row, then each row's few boxes are sorted by column.
+bool merge_rows(const SpanSet& spans, SpanSet& out) {
+    thread_local std::vector<int> starts;
+    int ymin = INT32_MAX, ymax = INT32_MIN;
+    for (const pixman_box32_t& b : spans.boxes) {
+        if (b.y2 != b.y1 + 1) return false;
+        ymin = std::min(ymin, b.y1), ymax = std::max(ymax, b.y1);
+    }
+    if (int64_t(ymax) - ymin > kMaxBucketRows) return false;
+    starts.assign(size_t(ymax - ymin) + 2, 0);
+    for (const pixman_box32_t& b : spans.boxes) ++starts[size_t(b.y1 - ymin) + 1];
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    out.boxes.resize(spans.boxes.size());
+    for (const pixman_box32_t& b : spans.boxes)
+        out.boxes[size_t(starts[size_t(b.y1 - ymin)]++)] = b;
+    // starts[r] is now the end of row r; merge each row in place.
+    size_t n = 0, begin = 0;
+    for (size_t r = 0; r + 1 < starts.size(); ++r) {
+        size_t end = size_t(starts[r]);
+        auto first = out.boxes.begin() + ptrdiff_t(begin),
+             last = out.boxes.begin() + ptrdiff_t(end);
+        std::sort(first, last,
+                  [](const pixman_box32_t& a, const pixman_box32_t& b) { return a.x1 < b.x1; });
+        size_t row_start = n;
+        for (size_t i = begin; i < end; ++i) {
+            const pixman_box32_t b = out.boxes[i];
+            if (n > row_start && b.x1 <= out.boxes[n - 1].x2)
+                out.boxes[n - 1].x2 = std::max(out.boxes[n - 1].x2, b.x2);
+            else
+                out.boxes[n++] = b;
+        }
+        begin = end;
+    }
+    out.boxes.resize(n);
+    return true;
+}
+
+}  // namespace
+
 void paint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
     if (spans.boxes.empty()) return;
+    thread_local SpanSet merged;
+    if (merge_rows(spans, merged)) return paint_disjoint_spans(dc, merged, rop2, pixel);
     pixman_region32_t shape;
     pixman_region32_init_rects(&shape, spans.boxes.data(), int(spans.boxes.size()));
     paint_region(dc, &shape, rop2, pixel);

@@ -72,6 +72,28 @@ void scan_polygon(const PointF* p, int n, FillRule rule, const ScanWindow& w, Sp
     }
 }
 
+void scan_convex(const PointF* p, int n, const ScanWindow& w, SpanSet& out) {
+    if (n < 3) return;
+    double ymin = p[0].y, ymax = p[0].y;
+    for (int i = 1; i < n; ++i) ymin = std::min(ymin, p[i].y), ymax = std::max(ymax, p[i].y);
+    int y0 = int(std::max(std::ceil(ymin), double(w.y0)));
+    int y1 = int(std::min(std::ceil(ymax), double(w.y1)));
+    for (int y = y0; y < y1; ++y) {
+        double lo = HUGE_VAL, hi = -HUGE_VAL;
+        for (int i = 0; i < n; ++i) {
+            const PointF& a = p[i];
+            const PointF& b = p[(i + 1) % n];
+            if (a.y == b.y) continue;
+            const PointF& top = a.y < b.y ? a : b;
+            const PointF& bot = a.y < b.y ? b : a;
+            if (y < top.y || y >= bot.y) continue;
+            double x = top.x + (y - top.y) * (bot.x - top.x) / (bot.y - top.y);
+            lo = std::min(lo, x), hi = std::max(hi, x);
+        }
+        if (lo < hi) add_run(y, lo, hi, w, out);
+    }
+}
+
 EllipseF ellipse_in_box(int64_t l, int64_t t, int64_t r, int64_t b) {
     return {(double(l) + r - 1) / 2, (double(t) + b - 1) / 2, (double(r) - l) / 2,
             (double(b) - t) / 2};

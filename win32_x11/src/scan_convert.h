@@ -35,6 +35,9 @@ enum class FillRule { alternate, winding };
 // ---- Polygons ----
 
 void scan_polygon(const PointF*, int n, FillRule, const ScanWindow&, SpanSet& out);
+// The same for a convex polygon (any fill rule gives the same pixels), one
+// span per row and no sorting: the stroker's pieces.
+void scan_convex(const PointF*, int n, const ScanWindow&, SpanSet& out);
 
 // ---- Ellipses ----
 
