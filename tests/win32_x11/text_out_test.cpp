@@ -186,6 +186,8 @@ TEST(TextOut, NonAntialiasedQualityDrawsOnlyTheTextColour) {
     EXPECT_GT(ink, 20);
 }
 
+// Inside the clip the pixels are exactly the unclipped ones, whichever
+// column a clip edge starts at (the blend works on groups of pixels).
 TEST(TextOut, NothingIsDrawnOutsideTheClipRegion) {
     Canvas unclipped(120, 50), c(120, 50);
     TextDc u(unclipped, make_font(-22, true), OPAQUE);
@@ -193,31 +195,37 @@ TEST(TextOut, NothingIsDrawnOutsideTheClipRegion) {
     SetBkColor(unclipped.dc(), RGB(200, 0, 0));
     SetBkColor(c.dc(), RGB(200, 0, 0));
     u.draw(3, 5, L"Clipped");
-    // Two separate bands: one across the top of the text, one a column.
-    HRGN rgn = CreateRectRgn(0, 8, 120, 14);
-    HRGN col = CreateRectRgn(40, 0, 47, 50);
-    CombineRgn(rgn, rgn, col, RGN_OR);
-    SelectClipRgn(c.dc(), rgn);
-    t.draw(3, 5, L"Clipped");
-    int inside_changed = 0;
-    for (int y = 0; y < c.height(); ++y) {
-        for (int x = 0; x < c.width(); ++x) {
-            bool inside = (y >= 8 && y < 14) || (x >= 40 && x < 47);
-            if (inside) {
-                EXPECT_EQ(c.at(x, y), unclipped.at(x, y)) << x << "," << y;
-                inside_changed += c.at(x, y) != kWhite;
-            } else {
-                EXPECT_EQ(c.at(x, y), kWhite) << x << "," << y;
+    for (int col_left : {40, 41, 42, 43}) {
+        SCOPED_TRACE(col_left);
+        c.clear(kWhite);
+        // Two separate bands: one across the top of the text, one a column.
+        HRGN rgn = CreateRectRgn(0, 8, 120, 14);
+        HRGN col = CreateRectRgn(col_left, 0, col_left + 7, 50);
+        CombineRgn(rgn, rgn, col, RGN_OR);
+        SelectClipRgn(c.dc(), rgn);
+        t.draw(3, 5, L"Clipped");
+        int inside_changed = 0, wrong_inside = 0, drawn_outside = 0;
+        for (int y = 0; y < c.height(); ++y) {
+            for (int x = 0; x < c.width(); ++x) {
+                bool inside = (y >= 8 && y < 14) || (x >= col_left && x < col_left + 7);
+                if (inside) {
+                    wrong_inside += c.at(x, y) != unclipped.at(x, y);
+                    inside_changed += c.at(x, y) != kWhite;
+                } else {
+                    drawn_outside += c.at(x, y) != kWhite;
+                }
             }
         }
+        EXPECT_EQ(wrong_inside, 0);
+        EXPECT_EQ(drawn_outside, 0);
+        EXPECT_GT(inside_changed, 0);
+        SelectClipRgn(c.dc(), nullptr);
+        DeleteObject(rgn);
+        DeleteObject(col);
     }
-    EXPECT_GT(inside_changed, 0);
-    SelectClipRgn(c.dc(), nullptr);
     c.clear(kWhite);
     t.draw(3, 5, L"Clipped");
     EXPECT_EQ(c.pixels(), unclipped.pixels()) << "a null region removes the clip";
-    DeleteObject(rgn);
-    DeleteObject(col);
 }
 
 TEST(TextOut, TextPartlyOffTheBitmapIsCut) {
