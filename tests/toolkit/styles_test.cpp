@@ -2,6 +2,13 @@
 // with their limits, on a real display.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "display_fixture.h"
@@ -149,6 +156,50 @@ TEST_F(Styles, FitText) {
     ASSERT_GE(cut.size(), 3u);
     EXPECT_EQ(cut.substr(cut.size() - 3), "...");
     EXPECT_LE(xf::text_width_cached(fonted.font, cut), full - 1);
+}
+
+// Run in a child of the test below, under a font configuration that has no
+// fonts: every registration fails and says so on standard output.
+TEST(StylesProbe, NoFontsAtAll) {
+    if (!std::getenv("TOOLKIT_FONT_PROBE")) GTEST_SKIP() << "only as a child of StylesWithoutFonts";
+    SStyle_Manager m = make_manager();
+    ASSERT_NE(m.dpy, nullptr);
+    m.add_style_ex("default", {1, 2, 3}, {}, {}, {}, 6, 1, kFixed13);
+    m.add_style_ex("bare", {1, 2, 3}, {}, {}, {}, 6, 1, "");
+    std::fflush(stdout);
+    // Nothing registered: lookups give the built-in empty style.
+    const SStyle s = m.resolve("default");
+    std::_Exit(m.styles.empty() && !s.has_rgb && s.font == nullptr ? 0 : 1);
+}
+
+TEST(StylesWithoutFonts, FailureLineAndNothingRegistered) {
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    char dir[] = "/tmp/toolkit-fonts-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string conf = std::string(dir) + "/empty.conf";
+    const std::string out = std::string(dir) + "/out.txt";
+    std::ofstream(conf) << "<?xml version=\"1.0\"?><fontconfig></fontconfig>\n";
+    const std::string cmd = "env FONTCONFIG_FILE='" + conf + "' TOOLKIT_FONT_PROBE=1 '" + self +
+                            "' --gtest_filter=StylesProbe.NoFontsAtAll >'" + out + "' 2>/dev/null";
+    const int status = std::system(cmd.c_str());
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(conf.c_str());
+    std::remove(out.c_str());
+    rmdir(dir);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "nothing registered";
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) {
+        if (line.rfind("Failed to load", 0) == 0) lines.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "Failed to load any font (tried: -misc-fixed-medium-r-normal--13-*, fixed, helvetica)",
+        "Failed to load any font (tried: fixed, helvetica)",
+    };
+    EXPECT_EQ(lines, expected) << text.str();
 }
 
 }  // namespace
