@@ -3,8 +3,9 @@
 // cached glyph coverage in the text colour, all cut by the clip region.
 //
 // Pixels are 0x00RRGGBB, COLORREF is 0x00BBGGRR. Blending is linear in the
-// stored values (no gamma), as GDI's grayscale anti-aliasing does. With warm
-// glyph caches nothing is allocated.
+// stored values (no gamma correction), four pixels at a time with SSE2 and
+// bit-identical to the one-pixel path. With warm glyph caches nothing is
+// allocated. Limits: no escapement, no ExtTextOut-style spacing.
 #include <algorithm>
 #include <cstring>
 
