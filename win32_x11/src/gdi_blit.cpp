@@ -123,7 +123,8 @@ BOOL WINAPI BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
         // One surface: read the old pixels from a scratch copy of the block.
         const pixman_box32_t* e = pixman_region32_extents(&area);
         int bw = e->x2 - e->x1, bh = e->y2 - e->y1;
-        std::vector<uint32_t> scratch(size_t(bw) * size_t(bh));
+        thread_local std::vector<uint32_t> scratch;
+        scratch.resize(size_t(bw) * size_t(bh));
         for (int r = 0; r < bh; ++r)
             std::memcpy(&scratch[size_t(r) * size_t(bw)],
                         ss.pixels + ptrdiff_t(e->y1 + r + dy_src) * ss.stride + (e->x1 + dx_src),
