@@ -214,3 +214,31 @@ TEST_F(InputTest, CaptureReportsPointsOutsideTheWindowRelativeToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT CALLBACK default_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    log().push_back(Seen{msg, wp, lp, 0, 0, {}, {}});
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// What DefWindowProcW does with what the window procedure passes on: Alt+F4
+// becomes SC_CLOSE, then WM_CLOSE, which destroys the window.
+TEST_F(InputTest, AltF4PassedToDefWindowProcClosesTheWindow) {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = default_proc;
+    wc.lpszClassName = L"DefaultProc";
+    RegisterClassExW(&wc);
+    HWND plain = open_window(peer_, L"DefaultProc", kX + kW + 20, kY, 80, 60);
+    ASSERT_NE(plain, nullptr);
+    peer_.chord({kKeyAltL, kKeyF4});
+    ASSERT_TRUE(pump_until([&] { return !IsWindow(plain); }));
+    ASSERT_NE(find(WM_SYSCOMMAND), nullptr);
+    EXPECT_EQ(find(WM_SYSCOMMAND)->wp & 0xFFF0, WPARAM{SC_CLOSE});
+    EXPECT_NE(find(WM_CLOSE), nullptr);
+    EXPECT_NE(find(WM_DESTROY), nullptr);
+    EXPECT_TRUE(IsWindow(hwnd_)) << "the other window stays";
+}
+
+}  // namespace

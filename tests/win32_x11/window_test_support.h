@@ -210,6 +210,7 @@ inline HWND open_window(Peer& peer, const wchar_t* cls, int x, int y, int w, int
     if (!pump_until([&] { return peer.viewable(xid); })) return nullptr;
     peer.move_to(x + w / 2, y + h / 2);
     SetForegroundWindow(hwnd);
+    sync_library();  // the focus is set before the test's own connection types
     pump_until([] { return find(WM_MOUSEMOVE) != nullptr; });
     log().clear();
     return hwnd;
