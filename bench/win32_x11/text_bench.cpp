@@ -60,18 +60,18 @@ void text_out(benchmark::State& state, bool fixed, int bk_mode) {
     GetTextExtentPoint32W(dc, kLine, kGlyphs, &cell);
     TextOutW(dc, 4, 30, kLine, kGlyphs);  // renders and caches the glyphs
     double baseline = memcpy_seconds(size_t(cell.cx) * size_t(cell.cy) * 4);
+    auto t0 = Clock::now();
     for (auto _ : state) {
         TextOutW(dc, 4, 30, kLine, kGlyphs);
         benchmark::DoNotOptimize(bits);
         benchmark::ClobberMemory();
     }
-    state.counters["ns_per_glyph"] =
-        benchmark::Counter(double(state.iterations()) * kGlyphs * 1e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    double per_call =
+        std::chrono::duration<double>(Clock::now() - t0).count() /
+        static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["ns_per_glyph"] = per_call * 1e9 / kGlyphs;
     state.counters["memcpy_ns"] = baseline * 1e9;
-    state.counters["x_memcpy"] =
-        benchmark::Counter(double(state.iterations()) * baseline,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_memcpy"] = per_call / baseline;
     SelectObject(dc, old_font);
     SelectObject(dc, old_bmp);
     DeleteObject(font);
