@@ -30,8 +30,12 @@ struct Stroker {
     }
 
     // Round caps and joins, a tenth of a pixel inside the pen's edge as
-    // with ellipses (a three-pixel pen's dot is a plus, as in GDI).
+    // with ellipses (a three-pixel pen's dot is a plus, as in GDI). An even
+    // width covers the rows and columns from w/2 before the path to w/2 - 1
+    // after it, so its discs sit half a pixel up and left to match.
     void disc(PointF c) {
+        double shift = pen.width % 2 == 0 ? 0.5 : 0;
+        c = {c.x - shift, c.y - shift};
         EllipseF e = {c.x, c.y, half - 0.1, half - 0.1};
         int y0 = int(std::max(std::floor(c.y - half), double(win.y0)));
         int y1 = int(std::min(std::ceil(c.y + half) + 1, double(win.y1)));

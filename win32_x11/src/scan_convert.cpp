@@ -17,10 +17,16 @@ struct Crossing {
     int dir;
 };
 
+// ceil, but values a hair above a whole number (rounding noise from
+// computed points such as dash ends) count as that number.
+double ceil_snap(double v) {
+    return std::ceil(v - 1e-9);
+}
+
 // Columns [ceil(xl), ceil(xr)) cut to the window.
 void add_run(int y, double xl, double xr, const ScanWindow& w, SpanSet& out) {
-    double a = std::max(std::ceil(xl), double(w.x0));
-    double b = std::min(std::ceil(xr), double(w.x1));
+    double a = std::max(ceil_snap(xl), double(w.x0));
+    double b = std::min(ceil_snap(xr), double(w.x1));
     if (a < b) out.add(y, int(a), int(b));
 }
 
@@ -46,8 +52,8 @@ void scan_polygon(const PointF* p, int n, FillRule rule, const ScanWindow& w, Sp
     if (n < 3) return;
     double ymin = p[0].y, ymax = p[0].y;
     for (int i = 1; i < n; ++i) ymin = std::min(ymin, p[i].y), ymax = std::max(ymax, p[i].y);
-    int y0 = int(std::max(std::ceil(ymin), double(w.y0)));
-    int y1 = int(std::min(std::ceil(ymax), double(w.y1)));
+    int y0 = int(std::max(ceil_snap(ymin), double(w.y0)));
+    int y1 = int(std::min(ceil_snap(ymax), double(w.y1)));
     thread_local std::vector<Crossing> xs;
     for (int y = y0; y < y1; ++y) {
         xs.clear();
@@ -76,8 +82,8 @@ void scan_convex(const PointF* p, int n, const ScanWindow& w, SpanSet& out) {
     if (n < 3) return;
     double ymin = p[0].y, ymax = p[0].y;
     for (int i = 1; i < n; ++i) ymin = std::min(ymin, p[i].y), ymax = std::max(ymax, p[i].y);
-    int y0 = int(std::max(std::ceil(ymin), double(w.y0)));
-    int y1 = int(std::min(std::ceil(ymax), double(w.y1)));
+    int y0 = int(std::max(ceil_snap(ymin), double(w.y0)));
+    int y1 = int(std::min(ceil_snap(ymax), double(w.y1)));
     for (int y = y0; y < y1; ++y) {
         double lo = HUGE_VAL, hi = -HUGE_VAL;
         for (int i = 0; i < n; ++i) {
