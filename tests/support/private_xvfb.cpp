@@ -2,12 +2,12 @@
 // number and reports it once it accepts connections.
 #include "private_xvfb.h"
 
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 
 namespace testsupport {
 

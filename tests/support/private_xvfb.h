@@ -2,13 +2,13 @@
 // manager) or end it. The shared server of the test command is in DISPLAY.
 #pragma once
 
-#include <string>
 #include <sys/types.h>
+#include <string>
 
 namespace testsupport {
 
 class PrivateXvfb {
-public:
+  public:
     // Starts Xvfb on a free display number; display() is empty on failure.
     explicit PrivateXvfb(const std::string& screen = "1280x1024x24");
     ~PrivateXvfb();
@@ -20,7 +20,7 @@ public:
     // Ends the server at once (SIGKILL) and reaps it.
     void kill_now();
 
-private:
+  private:
     pid_t pid_ = -1;
     std::string display_;
 };

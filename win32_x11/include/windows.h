@@ -6,7 +6,7 @@
 #pragma once
 
 #include "win32/base.h"
-#include "win32/kernel.h"
 #include "win32/gdi.h"
+#include "win32/kernel.h"
 #include "win32/text.h"
 #include "win32/user.h"
