@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <private_xvfb.h>
 
+#include <string>
+#include <thread>
+
 #include "window_test_support.h"
 
 using namespace wtest;
@@ -56,7 +59,7 @@ TEST(KeyboardLayoutTest, GermanLayoutMovesYAndZAndGivesItsOwnText) {
     const Case cases[] = {
         {"the US Z position", {kKeyZ}, 'Y', L"y"},
         {"Shift and the US Z position", {kKeyShiftL, kKeyZ}, 'Y', L"Y"},
-        {"the US semicolon position", {kKeyOdiaeresisDe}, 0, L"\u00f6"},
+        {"the US semicolon position", {kKeyOdiaeresisDe}, VK_OEM_3, L"\u00f6"},
         {"AltGr+Q", {kKeyAltGr, kKeyQ}, 'Q', L"@"},
         {"the US 2 position, Shift", {kKeyShiftL, 11}, '2', L"\""},
     };
@@ -68,6 +71,29 @@ TEST(KeyboardLayoutTest, GermanLayoutMovesYAndZAndGivesItsOwnText) {
             EXPECT_EQ(de->wp, c.vk);
         }
         EXPECT_EQ(de->text, c.text);
+    }
+
+    // xdotool types a letter the map lacks on a spare keycode that it binds
+    // for the moment of the key; typed while the program waits.
+    struct Typed {
+        const char* keysym;
+        WPARAM vk;
+        std::wstring text;
+    };
+    const Typed typed[] = {{"odiaeresis", VK_OEM_3, L"\u00f6"}, {"ssharp", VK_OEM_4, L"\u00df"}};
+    for (const Typed& t : typed) {
+        SCOPED_TRACE(t.keysym);
+        log().clear();
+        std::thread user([&] {
+            testsupport::run_with_display(xvfb.display(), std::string("xdotool key ") + t.keysym);
+        });
+        bool up = pump_until([] { return find(WM_KEYUP) != nullptr; });
+        user.join();
+        ASSERT_TRUE(up);
+        const Seen* down = find(WM_KEYDOWN);
+        ASSERT_NE(down, nullptr);
+        EXPECT_EQ(down->wp, t.vk);
+        EXPECT_EQ(down->text, t.text);
     }
 
     // French: the digit row's letters keep the digits' virtual keys.

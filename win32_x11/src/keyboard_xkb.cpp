@@ -99,6 +99,17 @@ constexpr SymToVk kSymToVk[] = {
     {XKB_KEY_apostrophe, VK_OEM_7, 0, false},
 };
 
+// Letters of national layouts, with the virtual keys the Windows layouts
+// that have them as keys give (German for the umlauts and sharp s, French
+// for the accented letters of the digit row).
+constexpr SymToVk kNationalLetters[] = {
+    {XKB_KEY_odiaeresis, VK_OEM_3, 0, false}, {XKB_KEY_adiaeresis, VK_OEM_7, 0, false},
+    {XKB_KEY_udiaeresis, VK_OEM_1, 0, false}, {XKB_KEY_ssharp, VK_OEM_4, 0, false},
+    {XKB_KEY_eacute, '2', 0, false},          {XKB_KEY_egrave, '7', 0, false},
+    {XKB_KEY_ccedilla, '9', 0, false},        {XKB_KEY_agrave, '0', 0, false},
+    {XKB_KEY_ugrave, VK_OEM_3, 0, false},
+};
+
 // US positions (evdev keycodes + 8) for keys whose keysym names no key.
 struct KeycodeToVk {
     uint8_t keycode;
@@ -129,7 +140,8 @@ constexpr LayoutLang kLayoutLangs[] = {
 std::mutex g_mu;
 xcb_connection_t* g_conn = nullptr;
 xkb_context* g_ctx = nullptr;
-xkb_keymap* g_keymap = nullptr;
+KeymapRef g_keymap;
+thread_local KeymapRef t_text_keymap;
 int32_t g_device = -1;
 std::atomic<uint16_t> g_group{0};
 std::atomic<uint8_t> g_event_base{0};
@@ -156,6 +168,9 @@ const SymToVk* find_sym(xkb_keysym_t sym) {
     for (const SymToVk& e : kSymToVk) {
         if (e.sym == sym) return &e;
     }
+    for (const SymToVk& e : kNationalLetters) {
+        if (e.sym == sym || xkb_keysym_to_upper(e.sym) == sym) return &e;
+    }
     return nullptr;
 }
 
@@ -180,8 +195,8 @@ KeyInfo from_sym(xkb_keysym_t sym, uint8_t keycode) {
     return k;
 }
 
-xkb_layout_index_t group_of(xkb_keycode_t key, uint16_t xstate) {
-    xkb_layout_index_t n = xkb_keymap_num_layouts_for_key(g_keymap, key);
+xkb_layout_index_t group_of(xkb_keymap* km, xkb_keycode_t key, uint16_t xstate) {
+    xkb_layout_index_t n = xkb_keymap_num_layouts_for_key(km, key);
     xkb_layout_index_t g = (xstate >> 13) & 3;
     return n == 0 ? 0 : (g < n ? g : 0);
 }
@@ -190,8 +205,7 @@ void load_keymap_locked() {
     xkb_keymap* km =
         xkb_x11_keymap_new_from_device(g_ctx, g_conn, g_device, XKB_KEYMAP_COMPILE_NO_FLAGS);
     if (!km) return;
-    if (g_keymap) xkb_keymap_unref(g_keymap);
-    g_keymap = km;
+    g_keymap = KeymapRef(km, xkb_keymap_unref);
 }
 
 }  // namespace
@@ -226,19 +240,31 @@ void keyboard_note_group(uint16_t xstate) {
     g_group.store((xstate >> 13) & 3);
 }
 
-KeyInfo keyboard_translate(uint8_t keycode, uint16_t xstate) {
+KeymapRef keyboard_keymap() {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (!g_keymap) return {};
+    return g_keymap;
+}
+
+void keyboard_use_for_text(const KeymapRef& km) {
+    t_text_keymap = km;
+}
+
+// xkbcommon's reference counts are not atomic: every use of a keymap that
+// may be shared between threads happens under g_mu.
+KeyInfo keyboard_translate(const KeymapRef& keymap, uint8_t keycode, uint16_t xstate) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    xkb_keymap* km = keymap.get();
+    if (!km) return {};
     const xkb_keysym_t* syms = nullptr;
-    int n =
-        xkb_keymap_key_get_syms_by_level(g_keymap, keycode, group_of(keycode, xstate), 0, &syms);
+    xkb_layout_index_t group = group_of(km, keycode, xstate);
+    int n = xkb_keymap_key_get_syms_by_level(km, keycode, group, 0, &syms);
     if (n <= 0) return {};
     xkb_keysym_t sym = syms[0];
     // Keypad keys change meaning with Num Lock, as VK_NUMPAD7 and VK_HOME do.
     if (sym >= XKB_KEY_KP_Space && sym <= XKB_KEY_KP_9 && (xstate & XCB_MOD_MASK_2)) {
-        xkb_state* st = xkb_state_new(g_keymap);
+        xkb_state* st = xkb_state_new(km);
         if (st) {
-            xkb_state_update_mask(st, xstate & 0xff, 0, 0, 0, 0, group_of(keycode, xstate));
+            xkb_state_update_mask(st, xstate & 0xff, 0, 0, 0, 0, group);
             sym = xkb_state_key_get_one_sym(st, keycode);
             xkb_state_unref(st);
         }
@@ -250,9 +276,10 @@ namespace {
 
 // The keyboard state array's modifiers in X terms. Ctrl+Alt is AltGr on
 // Windows, which X calls level 3 (ISO_Level3_Shift, usually Mod5).
-void state_from_keys(const BYTE* keys, xkb_mod_mask_t& depressed, xkb_mod_mask_t& locked) {
-    auto bit = [](const char* name) -> xkb_mod_mask_t {
-        xkb_mod_index_t i = xkb_keymap_mod_get_index(g_keymap, name);
+void state_from_keys(xkb_keymap* km, const BYTE* keys, xkb_mod_mask_t& depressed,
+                     xkb_mod_mask_t& locked) {
+    auto bit = [km](const char* name) -> xkb_mod_mask_t {
+        xkb_mod_index_t i = xkb_keymap_mod_get_index(km, name);
         return i == XKB_MOD_INVALID ? 0 : (1u << i);
     };
     bool ctrl = keys[VK_CONTROL] & 0x80, alt = keys[VK_MENU] & 0x80;
@@ -284,11 +311,14 @@ extern "C" {
 int WINAPI ToUnicodeEx(UINT vk, UINT scan, const BYTE* keys, LPWSTR out, int cap, UINT, HKL) {
     if (!keys || !out || cap <= 0 || (scan & 0x8000)) return 0;
     std::lock_guard<std::mutex> lock(g_mu);
-    if (!g_keymap) return 0;
+    // The keymap the key was pressed under, when the thread is handling a
+    // key message; the current one otherwise.
+    xkb_keymap* km = t_text_keymap ? t_text_keymap.get() : g_keymap.get();
+    if (!km) return 0;
     xkb_keycode_t key = scan & 0xff;
     xkb_mod_mask_t depressed, locked;
-    state_from_keys(keys, depressed, locked);
-    xkb_state* st = xkb_state_new(g_keymap);
+    state_from_keys(km, keys, depressed, locked);
+    xkb_state* st = xkb_state_new(km);
     if (!st) return 0;
     xkb_state_update_mask(st, depressed, 0, locked, 0, 0, g_group.load());
     xkb_keysym_t sym = xkb_state_key_get_one_sym(st, key);
@@ -308,7 +338,7 @@ HKL WINAPI GetKeyboardLayout(DWORD) {
     WORD lang = 0x0409;
     std::lock_guard<std::mutex> lock(g_mu);
     if (g_keymap) {
-        const char* name = xkb_keymap_layout_get_name(g_keymap, g_group.load());
+        const char* name = xkb_keymap_layout_get_name(g_keymap.get(), g_group.load());
         for (const LayoutLang& l : kLayoutLangs) {
             if (name && std::strncmp(name, l.name_prefix, std::strlen(l.name_prefix)) == 0) {
                 lang = l.langid;

@@ -68,6 +68,7 @@ bool take_message(ThreadQueue& q, MSG* out, HWND hwnd, UINT lo, UINT hi, bool re
         if (remove) q.msgs.erase(it);
         lock.unlock();
         if (remove) input_on_remove(m);
+        if (remove && m.keymap) keyboard_use_for_text(m.keymap);
         if (remove && m.resize) apply_server_size(m);
         *out = m.msg;
         return true;
@@ -127,10 +128,10 @@ void queue_post(ThreadQueue& q, const QueuedMsg& m) {
     queue_wake(q);
 }
 
-void queue_push_raw(ThreadQueue& q, const xcb_generic_event_t& ev) {
+void queue_push_raw(ThreadQueue& q, const xcb_generic_event_t& ev, KeymapRef keymap) {
     {
         std::lock_guard<std::mutex> lock(q.mu);
-        q.raw.push_back(ev);
+        q.raw.push_back(RoutedEvent{ev, std::move(keymap)});
     }
     queue_wake(q);
 }
@@ -169,7 +170,7 @@ void route_events() {
 
 void translate_pending(ThreadQueue& q) {
     for (;;) {
-        xcb_generic_event_t ev;
+        RoutedEvent ev;
         {
             std::lock_guard<std::mutex> lock(q.mu);
             if (q.raw.empty()) return;

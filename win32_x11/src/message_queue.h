@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "keyboard_xkb.h"
+
 namespace w32x {
 
 // A message with what its removal does to the keyboard state.
@@ -20,12 +22,20 @@ struct QueuedMsg {
     bool has_xstate = false;  // sync the modifier keys from xstate on removal
     UINT vk_side = 0;         // VK_LSHIFT and friends for key messages
     bool resize = false;      // WM_SIZE from the server: resize the buffer first
+    KeymapRef keymap;         // key messages: the keymap the key was pressed under
+};
+
+// An X event routed to its window's thread, with the keymap in force when
+// it was read (key events only).
+struct RoutedEvent {
+    xcb_generic_event_t ev;
+    KeymapRef keymap;
 };
 
 struct ThreadQueue {
     std::mutex mu;
-    std::deque<xcb_generic_event_t> raw;  // routed, not yet translated
-    std::deque<QueuedMsg> msgs;           // posted and translated, arrival order
+    std::deque<RoutedEvent> raw;  // routed, not yet translated
+    std::deque<QueuedMsg> msgs;   // posted and translated, arrival order
     bool quit = false;
     int quit_code = 0;
     bool fresh = false;  // a message arrived since the thread last looked
@@ -40,7 +50,7 @@ std::shared_ptr<ThreadQueue> current_queue_ptr();
 
 // Adding input; wakes the owner when it is another thread.
 void queue_post(ThreadQueue&, const QueuedMsg&);
-void queue_push_raw(ThreadQueue&, const xcb_generic_event_t&);
+void queue_push_raw(ThreadQueue&, const xcb_generic_event_t&, KeymapRef);
 void queue_wake(ThreadQueue&);
 void queues_post_quit_all();
 
@@ -55,7 +65,7 @@ bool queue_has_input(ThreadQueue&);
 
 // Routing and translation of one event (message_translate.cpp).
 void route_one(const xcb_generic_event_t&);
-void translate_event(ThreadQueue&, const xcb_generic_event_t&);
+void translate_event(ThreadQueue&, const RoutedEvent&);
 // The window an event is for, 0 for none.
 xcb_window_t event_window(const xcb_generic_event_t&);
 

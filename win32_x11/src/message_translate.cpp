@@ -60,14 +60,15 @@ QueuedMsg make_msg(WindowObj* w, UINT message, WPARAM wp, LPARAM lp, uint32_t ti
 bool is_repeat_release(ThreadQueue& q, const xcb_key_press_event_t& e) {
     std::lock_guard<std::mutex> lock(q.mu);
     if (q.raw.empty()) return false;
-    const auto& next = reinterpret_cast<const xcb_key_press_event_t&>(q.raw.front());
+    const auto& next = reinterpret_cast<const xcb_key_press_event_t&>(q.raw.front().ev);
     return (next.response_type & 0x7f) == XCB_KEY_PRESS && next.detail == e.detail &&
            next.time == e.time && next.event == e.event;
 }
 
-void translate_key(ThreadQueue& q, WindowObj* w, const xcb_key_press_event_t& e, bool press) {
+void translate_key(ThreadQueue& q, WindowObj* w, const xcb_key_press_event_t& e, bool press,
+                   const KeymapRef& keymap) {
     if (!press && is_repeat_release(q, e)) return;
-    KeyInfo k = keyboard_translate(e.detail, e.state);
+    KeyInfo k = keyboard_translate(keymap, e.detail, e.state);
     if (!k.vk) return;
     bool alt = (e.state & XCB_MOD_MASK_1) != 0 || (press && k.vk == VK_MENU);
     bool ctrl = (e.state & XCB_MOD_MASK_CONTROL) != 0;
@@ -86,6 +87,7 @@ void translate_key(ThreadQueue& q, WindowObj* w, const xcb_key_press_event_t& e,
     m.has_xstate = true;
     m.xstate = e.state;
     m.vk_side = k.vk_side;
+    m.keymap = keymap;
     keyboard_note_group(e.state);
     queue_post(q, m);
 }
@@ -221,17 +223,21 @@ void route_one(const xcb_generic_event_t& ev) {
     }
     xcb_window_t xid = event_window(ev);
     if (!xid) return;
-    if (WindowObj* w = window_by_xid(xid)) queue_push_raw(*w->queue, ev);
+    WindowObj* w = window_by_xid(xid);
+    if (!w) return;
+    bool key = type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE;
+    queue_push_raw(*w->queue, ev, key ? keyboard_keymap() : KeymapRef{});
 }
 
-void translate_event(ThreadQueue& q, const xcb_generic_event_t& ev) {
+void translate_event(ThreadQueue& q, const RoutedEvent& routed) {
+    const xcb_generic_event_t& ev = routed.ev;
     WindowObj* w = window_by_xid(event_window(ev));
     if (!w) return;
     switch (ev.response_type & 0x7f) {
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE:
             translate_key(q, w, reinterpret_cast<const xcb_key_press_event_t&>(ev),
-                          (ev.response_type & 0x7f) == XCB_KEY_PRESS);
+                          (ev.response_type & 0x7f) == XCB_KEY_PRESS, routed.keymap);
             break;
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
