@@ -12,6 +12,8 @@
 
 namespace {
 
+std::string g_caption;  // the shown caption, kept across draws
+
 int floor_half(int v) {
     return v >= 0 ? v / 2 : -((-v + 1) / 2);
 }
@@ -84,7 +86,8 @@ void GtkButton::draw() {
     const int h = y1 - y0;
     if (style.font && !text.empty()) {
         const int pad = xf::text_pad(xf::font_height(style.font));
-        const std::string shown = xf::fit_text(style, text, w - 2 * pad);
+        xf::fit_text_into(style, text, w - 2 * pad, g_caption);
+        const std::string& shown = g_caption;
         if (!shown.empty()) {
             XSetFont(dpy, gc, style.font->fid);
             XSetForeground(dpy, gc, style.fg);

@@ -78,7 +78,7 @@ void GtkEntry::set_text(std::string s) {
 int GtkEntry::char_x(int i) const {
     if (i <= 0) return 0;
     const std::size_t n = std::min(static_cast<std::size_t>(i), text.size());
-    return xf::text_width_cached(entry_font(*this), text.substr(0, n));
+    return xf::text_width_cached(entry_font(*this), std::string_view(text).substr(0, n));
 }
 
 void GtkEntry::delete_selection() {

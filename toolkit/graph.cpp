@@ -133,15 +133,22 @@ double XGraph::item_w() const {
 }
 
 std::string XGraph::fmt(double v) {
+    std::string s;
+    fmt_append(v, s);
+    return s;
+}
+
+void XGraph::fmt_append(double v, std::string& out) {
     // to_chars is locale-independent: "." and "-" whatever the C locale says.
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
-    std::string s(buf, res.ec == std::errc{} ? res.ptr : buf);
-    if (s.find('.') != std::string::npos) {
-        while (!s.empty() && s.back() == '0') s.pop_back();
-        if (!s.empty() && s.back() == '.') s.pop_back();
+    std::string_view s(buf,
+                       static_cast<std::size_t>((res.ec == std::errc{} ? res.ptr : buf) - buf));
+    if (s.find('.') != std::string_view::npos) {
+        while (!s.empty() && s.back() == '0') s.remove_suffix(1);
+        if (!s.empty() && s.back() == '.') s.remove_suffix(1);
     }
-    return s;
+    out.append(s);
 }
 
 void XGraph::zoom_at(double factor, double anchor) {

@@ -57,6 +57,8 @@ struct XGraph : WidgetCommon {
     int plot_width() const;        // pw
     double item_w() const;
     static std::string fmt(double);
+    // The same text appended to out (no allocation once out has grown).
+    static void fmt_append(double, std::string& out);
 
     // --- View ---
     void zoom_at(double factor, double anchor);

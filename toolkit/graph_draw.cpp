@@ -6,7 +6,7 @@
 // range no grid, value labels or series; without a positive width per
 // position (plot width 0 or less) no series, index ticks or readout. All
 // coordinates are clamped to the 16-bit range of X requests. The polyline
-// buffer is kept across frames.
+// and text buffers are kept across frames, so a warm frame allocates nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +19,7 @@ constexpr int kCoordMin = -32768;
 constexpr int kCoordMax = 32767;
 
 std::vector<XPoint> g_points;  // the line series being drawn
+std::string g_text;            // the label, legend or readout being drawn
 
 struct Plot {
     const XGraph& g;
@@ -49,7 +50,7 @@ void line(const XGraph& g, int xa, int ya, int xb, int yb) {
     XDrawLine(g.dpy, g.win, g.gc, xa, ya, xb, yb);
 }
 
-void text_at(const Plot& p, int x, int y, const std::string& s) {
+void text_at(const Plot& p, int x, int y, std::string_view s) {
     if (!p.style.font || s.empty()) return;
     XSetForeground(p.g.dpy, p.g.gc, p.style.fg);
     widget_draw_string(p.g, x, y, s);
@@ -60,8 +61,15 @@ void rect(const XGraph& g, int x, int y, int w, int h) {
     XDrawRectangle(g.dpy, g.win, g.gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
-int width_of(const Plot& p, const std::string& s) {
+int width_of(const Plot& p, std::string_view s) {
     return xf::text_width_cached(p.style.font, s);
+}
+
+// The number as the value axis writes it, in g_text.
+const std::string& number_text(double v) {
+    g_text.clear();
+    XGraph::fmt_append(v, g_text);
+    return g_text;
 }
 
 // Positions [from, to) drawn for a list of length len.
@@ -77,7 +85,7 @@ int choose_left(const XGraph& g, const SStyle& style, const XGraphScale& sc) {
     int widest = -1;
     for (int k = 0; k < sc.ticks; ++k) {
         widest = std::max(widest,
-                          xf::text_width_cached(style.font, XGraph::fmt(sc.first + k * sc.step)));
+                          xf::text_width_cached(style.font, number_text(sc.first + k * sc.step)));
     }
     const int lw = widest < 0 ? 14 : widest + 14;
     int left = std::max(g.min_left, lw);
@@ -92,7 +100,7 @@ void draw_grid(const Plot& p) {
         const int yt = p.y(t);
         XSetForeground(p.g.dpy, p.g.gc, p.grid);
         line(p.g, p.px, yt, p.px + p.pw, yt);
-        const std::string label = XGraph::fmt(t);
+        const std::string& label = number_text(t);
         text_at(p, p.px - width_of(p, label) - 6, yt + 4, label);
     }
 }
@@ -178,33 +186,47 @@ void draw_legend(const Plot& p) {
         set_line(p.g, 2, LineSolid);
         line(p.g, p.px + 8, y - 4, p.px + 26, y - 4);
         set_line(p.g, 1, LineSolid);
-        std::string text = s.name;
+        g_text.assign(s.name);
         double v;
-        if (latest_value(s, v)) text += " " + XGraph::fmt(v);
-        text_at(p, p.px + 32, y, text);
+        if (latest_value(s, v)) {
+            g_text.push_back(' ');
+            XGraph::fmt_append(v, g_text);
+        }
+        text_at(p, p.px + 32, y, g_text);
     }
 }
 
-std::string readout_text(const Plot& p, long long idx) {
+// Appends s and then the number v.
+void append_number(std::string& out, std::string_view s, double v) {
+    out.append(s);
+    XGraph::fmt_append(v, out);
+}
+
+// The readout under the pointer, built in g_text.
+const std::string& readout_text(const Plot& p, long long idx) {
     const XGraph& g = p.g;
-    std::string text;
+    g_text.clear();
     if (idx >= 0 && idx < static_cast<long long>(g.x_labels.size())) {
-        text = g.x_labels[static_cast<std::size_t>(idx)];
+        g_text.assign(g.x_labels[static_cast<std::size_t>(idx)]);
     }
     const double frac = static_cast<double>(g.hover_y - g.y0 - 6) / p.ph;
-    text += "  v=" + XGraph::fmt(p.scale.top - p.scale.range * frac);
+    append_number(g_text, "  v=", p.scale.top - p.scale.range * frac);
     for (const XGraph::Series& s : g.series) {
         if (s.kind == 0) {
             if (idx < 0 || idx >= static_cast<long long>(s.values.size())) continue;
-            text += "  " + s.name + " " + XGraph::fmt(s.values[static_cast<std::size_t>(idx)]);
+            g_text.append("  ");
+            g_text.append(s.name);
+            append_number(g_text, " ", s.values[static_cast<std::size_t>(idx)]);
         } else {
             if (idx < 0 || idx >= static_cast<long long>(s.bars.size())) continue;
             const XGraphBar& b = s.bars[static_cast<std::size_t>(idx)];
-            text += "  O " + XGraph::fmt(b.open) + " H " + XGraph::fmt(b.high) + " L " +
-                    XGraph::fmt(b.low) + " C " + XGraph::fmt(b.close);
+            append_number(g_text, "  O ", b.open);
+            append_number(g_text, " H ", b.high);
+            append_number(g_text, " L ", b.low);
+            append_number(g_text, " C ", b.close);
         }
     }
-    return text;
+    return g_text;
 }
 
 void draw_readout(const Plot& p) {
@@ -221,7 +243,7 @@ void draw_readout(const Plot& p) {
     line(g, p.px, g.hover_y, p.px + p.pw, g.hover_y);
     set_line(g, 1, LineSolid);
     const long long idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
-    const std::string text = readout_text(p, idx);
+    const std::string& text = readout_text(p, idx);
     const int tw = width_of(p, text);
     const int bx = std::min(g.hover_x + 12, p.px + p.pw - tw - 10);
     XSetForeground(g.dpy, g.gc, p.bg);

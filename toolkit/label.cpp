@@ -1,7 +1,8 @@
 // GtkLabel: mnemonic stripping, word wrapping and aligned drawing.
 //
-// Nothing is kept between draws: the style is resolved, the lines wrapped
-// and every width measured (through the width cache) at each draw. Text
+// Nothing of the label is kept between draws: the style is resolved, the
+// lines wrapped and every width measured (through the width cache) at each
+// draw, in buffers of this file reused from draw to draw. Text
 // wider than the label is not clipped; lines below the bottom edge are not
 // drawn. Without a font only the selection highlight is drawn.
 #include "toolkit/label.h"
@@ -13,9 +14,19 @@
 
 namespace {
 
-std::string strip_mnemonics(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+// A line of the shown text as [begin, end) byte offsets.
+struct Span {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// Kept across draws so that a warm draw allocates nothing: the text as
+// shown (mnemonics stripped) and its lines.
+std::string g_shown;
+std::vector<Span> g_lines;
+
+void strip_mnemonics(const std::string& text, std::string& out) {
+    out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '&') {
             out.push_back(text[i]);
@@ -24,19 +35,47 @@ std::string strip_mnemonics(const std::string& text) {
             out.push_back(text[++i]);
         }
     }
-    return out;
 }
 
-std::vector<std::string> split_blanks(const std::string& s) {
-    std::vector<std::string> words(1);
-    for (char c : s) {
-        if (c == ' ') {
-            words.emplace_back();
+// Words are split at every single blank (so runs of blanks give empty
+// words) and joined back with one blank: a line is always a contiguous
+// piece of the shown text, so a candidate line is measured in place.
+void wrap_spans(std::string_view shown, XFontStruct* font, int area, std::vector<Span>& lines) {
+    lines.clear();
+    Span line{0, 0};
+    std::size_t word_begin = 0;
+    for (std::size_t i = 0; i <= shown.size(); ++i) {
+        if (i < shown.size() && shown[i] != ' ') continue;
+        const Span word{word_begin, i};
+        word_begin = i + 1;
+        if (line.begin == line.end) {
+            line = word;
+        } else if (xf::text_width_cached(font, shown.substr(line.begin, word.end - line.begin)) <=
+                   area) {
+            line.end = word.end;
         } else {
-            words.back().push_back(c);
+            lines.push_back(line);
+            line = word;
         }
     }
-    return words;
+    lines.push_back(line);
+}
+
+// The shown text and its lines for the label under the style.
+std::string_view lay_out(const GtkLabel& l, const SStyle& style, std::string& shown_buf,
+                         std::vector<Span>& lines) {
+    std::string_view shown = l.text;
+    if (l.mnemonics) {
+        strip_mnemonics(l.text, shown_buf);
+        shown = shown_buf;
+    }
+    if (!l.wrap) {
+        lines.assign(1, Span{0, shown.size()});
+        return shown;
+    }
+    const int area = (l.x1 - l.x0) - 2 * xf::text_pad(xf::font_height(style.font));
+    wrap_spans(shown, style.font, area, lines);
+    return shown;
 }
 
 Srgb theme_muted_or(Srgb fallback) {
@@ -58,25 +97,11 @@ void GtkLabel::set_text(const std::string& t) {
 }
 
 std::vector<std::string> GtkLabel::wrap_lines(const SStyle& style) const {
-    const std::string shown = mnemonics ? strip_mnemonics(text) : text;
-    if (!wrap) return {shown};
-    const int area = (x1 - x0) - 2 * xf::text_pad(xf::font_height(style.font));
+    std::string buf;
+    std::vector<Span> spans;
+    const std::string_view shown = lay_out(*this, style, buf, spans);
     std::vector<std::string> lines;
-    std::string line;
-    for (const std::string& word : split_blanks(shown)) {
-        if (line.empty()) {
-            line = word;
-            continue;
-        }
-        const std::string candidate = line + " " + word;
-        if (xf::text_width_cached(style.font, candidate) <= area) {
-            line = candidate;
-        } else {
-            lines.push_back(line);
-            line = word;
-        }
-    }
-    lines.push_back(line);
+    for (const Span& sp : spans) lines.emplace_back(shown.substr(sp.begin, sp.end - sp.begin));
     return lines;
 }
 
@@ -88,24 +113,27 @@ void GtkLabel::draw() {
         style.fg_rgb = disabled_rgb;
         style.has_rgb = true;
     }
-    const std::vector<std::string> lines = wrap_lines(style);
+    const std::string_view shown = lay_out(*this, style, g_shown, g_lines);
     const int fh = xf::font_height(style.font);
     const int pad = xf::text_pad(fh);
     const int lh = style.font ? fh + 2 : 14;
-    const int n = static_cast<int>(lines.size());
+    const int n = static_cast<int>(g_lines.size());
     const int yt = y0 + xf::trunc_to_int((y1 - y0 - static_cast<double>(lh) * n) * valign);
     for (int i = 0; i < n; ++i) {
         const int top = yt + lh * i;
         if (top + lh > y1) break;
-        const int tw = xf::text_width_cached(style.font, lines[i]);
+        const std::string_view line =
+            shown.substr(g_lines[i].begin, g_lines[i].end - g_lines[i].begin);
+        const int tw = xf::text_width_cached(style.font, line);
         const int left = std::max(
             x0 + xf::trunc_to_int(static_cast<double>(x1 - x0 - 2 * pad - tw) * halign) + pad,
             x0 + pad);
         if (selectable && n == 1 && sel_start >= 0 && sel_start < sel_end &&
             static_cast<std::size_t>(sel_start) < text.size()) {
-            const std::string prefix = text.substr(0, static_cast<std::size_t>(sel_start));
-            const std::string part = text.substr(static_cast<std::size_t>(sel_start),
-                                                 static_cast<std::size_t>(sel_end - sel_start));
+            const std::string_view all = text;
+            const std::string_view prefix = all.substr(0, static_cast<std::size_t>(sel_start));
+            const std::string_view part = all.substr(static_cast<std::size_t>(sel_start),
+                                                     static_cast<std::size_t>(sel_end - sel_start));
             const int pw = xf::text_width_cached(style.font, part);
             if (pw > 0 && lh > 2) {
                 XSetForeground(dpy, gc, widget_color(*this, selection_rgb));
@@ -113,10 +141,10 @@ void GtkLabel::draw() {
                                top + 1, static_cast<unsigned>(pw), static_cast<unsigned>(lh - 2));
             }
         }
-        if (style.font && !lines[i].empty()) {
+        if (style.font && !line.empty()) {
             XSetFont(dpy, gc, style.font->fid);
             XSetForeground(dpy, gc, style.fg);
-            widget_draw_string(*this, left, top + style.font->ascent, lines[i]);
+            widget_draw_string(*this, left, top + style.font->ascent, line);
         }
     }
     XFlush(dpy);

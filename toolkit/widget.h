@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "toolkit/style.h"
 #include "xlib/xlib.h"
@@ -35,4 +36,4 @@ SStyle widget_style(WidgetCommon&);
 // without a manager).
 uint32_t widget_color(const WidgetCommon&, Srgb);
 // Drawn text, clamped to the byte count Xlib takes.
-void widget_draw_string(const WidgetCommon&, int x, int y, const std::string&);
+void widget_draw_string(const WidgetCommon&, int x, int y, std::string_view);

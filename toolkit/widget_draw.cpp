@@ -14,7 +14,7 @@ uint32_t widget_color(const WidgetCommon& w, Srgb c) {
     return xf::alloc_color_cached(dpy, screen, c.r, c.g, c.b);
 }
 
-void widget_draw_string(const WidgetCommon& w, int x, int y, const std::string& s) {
+void widget_draw_string(const WidgetCommon& w, int x, int y, std::string_view s) {
     const int n = s.size() > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(s.size());
     XDrawString(w.dpy, w.win, w.gc, x, y, s.data(), n);
 }

@@ -59,6 +59,8 @@ void draw_shell(Display*, Drawable, GC, const SStyle&, Srgb fill, bool rounded, 
 
 // Shortened with "..." to fit max_w; bytes are dropped one at a time.
 std::string fit_text(const SStyle&, const std::string& text, int max_w);
+// The same into out, whose buffer is reused: no allocation once it has grown.
+void fit_text_into(const SStyle&, std::string_view text, int max_w, std::string& out);
 
 // --- Caches ---
 
@@ -82,7 +84,7 @@ FontCache& font_cache();
 XFontStruct* load_font_cached(Display*, const std::string& name);
 uint32_t alloc_color_cached(Display*, int screen, int r, int g, int b);
 // 8 pixels per byte without a font.
-int text_width_cached(XFontStruct*, const std::string& text);
+int text_width_cached(XFontStruct*, std::string_view text);
 
 // Entries held, for callers that watch the limits.
 std::size_t color_cache_size();

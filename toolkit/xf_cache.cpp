@@ -52,7 +52,7 @@ uint32_t packed(int r, int g, int b) {
            static_cast<uint32_t>(b & 0xFF);
 }
 
-int bytes_of(const std::string& s) {
+int bytes_of(std::string_view s) {
     return s.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(s.size());
 }
 
@@ -111,7 +111,7 @@ uint32_t alloc_color_cached(Display* dpy, int screen, int r, int g, int b) {
     return c.pixel;
 }
 
-int text_width_cached(XFontStruct* font, const std::string& text) {
+int text_width_cached(XFontStruct* font, std::string_view text) {
     const bool off = caching_off();
     if (!font) return bytes_of(text) > INT32_MAX / 8 ? INT32_MAX : 8 * bytes_of(text);
     if (off) return XTextWidth(font, text.data(), bytes_of(text));

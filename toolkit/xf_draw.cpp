@@ -49,7 +49,7 @@ void fill_plain(Display* dpy, Drawable d, GC gc, int x, int y, int w, int h) {
     XFillRectangle(dpy, d, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
-int width_of(const SStyle& style, const std::string& s) {
+int width_of(const SStyle& style, std::string_view s) {
     return text_width_cached(style.font, s);
 }
 
@@ -159,15 +159,26 @@ void draw_shell(Display* dpy, Drawable d, GC gc, const SStyle& style, Srgb fill,
 }
 
 std::string fit_text(const SStyle& style, const std::string& text, int max_w) {
-    if (max_w <= 0) return {};
-    if (width_of(style, text) <= max_w) return text;
-    std::string s = text;
-    if (max_w >= width_of(style, kEllipsis)) {
-        while (!s.empty() && width_of(style, s + kEllipsis) > max_w) s.pop_back();
-        return s + kEllipsis;
+    std::string out;
+    fit_text_into(style, text, max_w, out);
+    return out;
+}
+
+// The shortened text is kept followed by the ellipsis in out itself, so the
+// loop measures without building a candidate string per dropped byte.
+void fit_text_into(const SStyle& style, std::string_view text, int max_w, std::string& out) {
+    out.clear();
+    if (max_w <= 0) return;
+    out.assign(text);
+    if (width_of(style, text) <= max_w) return;
+    const std::string_view dots = kEllipsis;
+    if (max_w >= width_of(style, dots)) {
+        out.append(dots);
+        std::size_t kept = text.size();
+        while (kept > 0 && width_of(style, out) > max_w) out.erase(--kept, 1);
+        return;
     }
-    while (!s.empty() && width_of(style, s) > max_w) s.pop_back();
-    return s;
+    while (!out.empty() && width_of(style, out) > max_w) out.pop_back();
 }
 
 }  // namespace xf

@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kFullCircle = 360 * 64;
 
+// The absolute points of the last polyline or polygon; grows to the longest
+// list and is reused, so warm calls allocate nothing. Touched only under g_mu.
+std::vector<POINT> g_points;
+
 struct ArcEnds {
     POINT start;
     POINT end;
@@ -58,17 +62,24 @@ int draw_into(Drawable d, GC gc, Fill fill, Draw draw) {
     return 1;
 }
 
-// The absolute points of an X point list (CoordModePrevious accumulates).
-std::vector<POINT> absolute_points(const XPoint* points, int n, int mode) {
-    std::vector<POINT> out(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        out[i] = {points[i].x, points[i].y};
-        if (mode == CoordModePrevious && i > 0) {
-            out[i].x = clamp_coord(int64_t(out[i].x) + out[i - 1].x);
-            out[i].y = clamp_coord(int64_t(out[i].y) + out[i - 1].y);
-        }
+// Point i of an X point list made absolute, given the absolute point before
+// it (CoordModePrevious accumulates).
+POINT absolute_point(const XPoint* points, int i, int mode, POINT previous) {
+    POINT p = {points[i].x, points[i].y};
+    if (mode == CoordModePrevious && i > 0) {
+        p.x = clamp_coord(int64_t(p.x) + previous.x);
+        p.y = clamp_coord(int64_t(p.y) + previous.y);
     }
-    return out;
+    return p;
+}
+
+// The absolute points of an X point list, in g_points; the caller holds g_mu.
+const std::vector<POINT>& absolute_points(const XPoint* points, int n, int mode) {
+    g_points.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        g_points[i] = absolute_point(points, i, mode, i > 0 ? g_points[i - 1] : POINT{0, 0});
+    }
+    return g_points;
 }
 
 enum class ArcKind { kOutline, kFilled };
@@ -111,7 +122,9 @@ int XDrawPoint(Display*, Drawable d, GC gc, int x, int y) {
 
 int XDrawPoints(Display* display, Drawable d, GC gc, XPoint* points, int n, int mode) {
     if (!points || n <= 0) return 1;
-    for (const POINT& p : absolute_points(points, n, mode)) {
+    POINT p = {0, 0};
+    for (int i = 0; i < n; ++i) {
+        p = absolute_point(points, i, mode, p);
         XDrawPoint(display, d, gc, p.x, p.y);
     }
     return 1;
@@ -127,7 +140,8 @@ int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
 
 int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int n, int mode) {
     if (!points || n < 2) return 0;
-    std::vector<POINT> pts = absolute_points(points, n, mode);
+    Lock lock(g_mu);
+    const std::vector<POINT>& pts = absolute_points(points, n, mode);
     return draw_into(d, gc, Fill::kHollow, [&](HDC dc, const _XGC& g) {
         Polyline(dc, pts.data(), n);
         SetPixelV(dc, pts.back().x, pts.back().y, colorref(g.foreground));
@@ -182,7 +196,8 @@ int XFillArc(Display*, Drawable d, GC gc, int x, int y, unsigned int width, unsi
 
 int XFillPolygon(Display*, Drawable d, GC gc, XPoint* points, int n, int, int mode) {
     if (!points || n < 3) return 0;
-    std::vector<POINT> pts = absolute_points(points, n, mode);
+    Lock lock(g_mu);
+    const std::vector<POINT>& pts = absolute_points(points, n, mode);
     return draw_into(d, gc, Fill::kBrush, [&](HDC dc, const _XGC&) { Polygon(dc, pts.data(), n); });
 }
 

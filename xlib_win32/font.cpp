@@ -99,10 +99,26 @@ using namespace xlib_win32;
 
 namespace {
 
-// The first `count` bytes as a text of their own, stopping at a zero byte.
-std::wstring widen_prefix(const char* s, int count) {
-    size_t n = strnlen(s, static_cast<size_t>(count));
-    return widen(std::string(s, n).c_str());
+// UTF-16 of the last text measured or drawn; grows to the longest text and
+// is reused, so that warm text calls allocate nothing. Touched only under
+// g_mu.
+std::vector<wchar_t> g_wide;
+
+struct Wide {
+    const wchar_t* text;
+    int length;
+};
+
+// The first `count` bytes as a text of their own (stopping at a zero byte),
+// converted as widen() converts, into g_wide.
+Wide widen_prefix(const char* s, int count) {
+    const int n = static_cast<int>(strnlen(s, static_cast<size_t>(count)));
+    if (n == 0) return {L"", 0};
+    const int wn = MultiByteToWideChar(CP_UTF8, 0, s, n, nullptr, 0);
+    if (wn <= 0) return {L"", 0};
+    if (g_wide.size() < static_cast<size_t>(wn)) g_wide.resize(static_cast<size_t>(wn));
+    if (MultiByteToWideChar(CP_UTF8, 0, s, n, g_wide.data(), wn) <= 0) return {L"", 0};
+    return {g_wide.data(), wn};
 }
 
 }  // namespace
@@ -147,9 +163,9 @@ int XTextWidth(XFontStruct* font, const char* s, int count) {
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return 0;
     HGDIOBJ old = SelectObject(dc, native);
-    std::wstring w = widen_prefix(s, count);
+    Wide w = widen_prefix(s, count);
     SIZE size = {};
-    GetTextExtentPoint32W(dc, w.c_str(), static_cast<int>(w.size()), &size);
+    GetTextExtentPoint32W(dc, w.text, w.length, &size);
     SelectObject(dc, old);
     DeleteDC(dc);
     return size.cx;
@@ -162,8 +178,8 @@ int XDrawString(Display*, Drawable d, GC gc, int x, int y, const char* s, int le
     if (!target || !g || !s) return 0;
     Applied applied = apply_gc(*target, *g, Fill::kBrush);
     SetTextAlign(target->memory_dc, TA_LEFT | TA_BASELINE);
-    std::wstring w = length > 0 ? widen_prefix(s, length) : std::wstring();
-    TextOutW(target->memory_dc, x, y, w.c_str(), static_cast<int>(w.size()));
+    Wide w = length > 0 ? widen_prefix(s, length) : Wide{L"", 0};
+    TextOutW(target->memory_dc, x, y, w.text, w.length);
     return 1;
 }
 

@@ -5,6 +5,11 @@
 // into the off-screen DIB (no window-system round trip, so they work for
 // unmapped windows too); only a clipped XPutImage goes through a temporary
 // DIB and a BitBlt through the GC's clip region.
+//
+// Image records and the pixel block of the last XGetImage are kept for
+// reuse when destroyed, so a warm read-modify-put cycle (the toolkit's card
+// blending) allocates nothing. A block is reused only when XDestroyImage
+// sees the very pointer XGetImage handed out.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +19,68 @@
 using namespace xlib_win32;
 
 namespace {
+
+// A pixel block XGetImage made.
+struct Block {
+    char* data = nullptr;
+    size_t capacity = 0;
+};
+
+// Larger blocks go back to the heap rather than being held for the process.
+constexpr size_t kKeepLimit = size_t(16) << 20;
+constexpr int kSpareImages = 2;
+
+// Touched only under g_mu.
+XImage* g_spare_images[kSpareImages] = {};
+int g_spare_count = 0;
+Block g_spare_block;  // free for the next XGetImage
+Block g_lent_block;   // handed out by the last XGetImage, still in use
+
+XImage* new_image_record() {
+    if (g_spare_count > 0) {
+        XImage* img = g_spare_images[--g_spare_count];
+        std::memset(img, 0, sizeof(XImage));
+        return img;
+    }
+    auto* img = static_cast<XImage*>(std::calloc(1, sizeof(XImage)));
+    if (!img) throw std::bad_alloc();
+    return img;
+}
+
+void release_image_record(XImage* img) {
+    if (g_spare_count < kSpareImages) {
+        g_spare_images[g_spare_count++] = img;
+    } else {
+        std::free(img);
+    }
+}
+
+// A block of at least `bytes` for XGetImage, the spare one when it is large
+// enough; null when the heap refuses.
+char* take_block(size_t bytes) {
+    if (g_spare_block.data && g_spare_block.capacity < bytes) {
+        std::free(g_spare_block.data);
+        g_spare_block = {};
+    }
+    Block b = g_spare_block;
+    g_spare_block = {};
+    if (!b.data) b = {static_cast<char*>(std::malloc(bytes)), bytes};
+    if (b.data) g_lent_block = b;
+    return b.data;
+}
+
+void release_data(char* data) {
+    if (data && data == g_lent_block.data) {
+        if (!g_spare_block.data && g_lent_block.capacity <= kKeepLimit) {
+            g_spare_block = g_lent_block;
+        } else {
+            std::free(data);
+        }
+        g_lent_block = {};
+        return;
+    }
+    std::free(data);
+}
 
 void set_format(XImage& img) {
     img.byte_order = LSBFirst;
@@ -87,8 +154,8 @@ extern "C" {
 
 XImage* XCreateImage(Display*, Visual*, unsigned int depth, int format, int offset, char* data,
                      unsigned int width, unsigned int height, int bitmap_pad, int bytes_per_line) {
-    auto* img = static_cast<XImage*>(std::calloc(1, sizeof(XImage)));
-    if (!img) throw std::bad_alloc();
+    Lock lock(g_mu);
+    XImage* img = new_image_record();
     img->width = static_cast<int>(width);
     img->height = static_cast<int>(height);
     img->xoffset = offset;
@@ -109,8 +176,9 @@ XImage* XCreateImage(Display*, Visual*, unsigned int depth, int format, int offs
 
 int XDestroyImage(XImage* img) {
     if (!img) return 0;
-    std::free(img->data);
-    std::free(img);
+    Lock lock(g_mu);
+    release_data(img->data);
+    release_image_record(img);
     return 1;
 }
 
@@ -144,7 +212,7 @@ XImage* XGetImage(Display*, Drawable d, int x, int y, unsigned int width, unsign
     x = clamp_coord(x);
     y = clamp_coord(y);
     size_t bytes = static_cast<size_t>(w) * h * 4;
-    char* data = static_cast<char*>(std::malloc(bytes ? bytes : 4));
+    char* data = take_block(bytes ? bytes : 4);
     if (!data) return nullptr;
     XImage* img = XCreateImage(nullptr, nullptr, 32, format, 0, data, width, height, 32, 0);
     // The part that overlaps the buffer is copied, the rest is 0; each byte

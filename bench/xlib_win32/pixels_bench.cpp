@@ -2,7 +2,7 @@
 // XGetImage and an unclipped XPutImage of a 960 x 680 window against memcpy
 // of the same bytes (counter "x_memcpy", the ratio of the two times), and
 // one XFillRectangle of 100 x 34 and one XDrawLine, each with its apply_gc,
-// in nanoseconds per call. Needs an X server in DISPLAY.
+// in nanoseconds per call and as a fraction of that memcpy. Needs an X server in DISPLAY.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -56,6 +56,17 @@ void against_memcpy(benchmark::State& state, Op op) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
 }
 
+// One small call per iteration: its time per call against the same memcpy,
+// reported as "x_memcpy" (a fraction) beside Google Benchmark's own ns.
+template <typename Op>
+void per_call_against_memcpy(benchmark::State& state, Op op) {
+    double baseline = memcpy_seconds();
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) op();
+    std::chrono::duration<double> t = std::chrono::steady_clock::now() - start;
+    state.counters["x_memcpy"] = t.count() / static_cast<double>(state.iterations()) / baseline;
+}
+
 void BM_XGetImage(benchmark::State& state) {
     against_memcpy(state, [] {
         XImage* img = XGetImage(display(), window(), 0, 0, kW, kH, AllPlanes, ZPixmap);
@@ -81,10 +92,10 @@ void BM_XFillRectangle100x34(benchmark::State& state) {
     if (!display()) return state.SkipWithError("no X server in DISPLAY");
     GC gc = XCreateGC(display(), window(), 0, nullptr);
     uint32_t pixel = 0;
-    for (auto _ : state) {
+    per_call_against_memcpy(state, [&] {
         XSetForeground(display(), gc, ++pixel & 0xFFFFFF);
         XFillRectangle(display(), window(), gc, 20, 545, 100, 34);
-    }
+    });
     XFreeGC(display(), gc);
 }
 BENCHMARK(BM_XFillRectangle100x34);
@@ -93,10 +104,10 @@ void BM_XDrawLine(benchmark::State& state) {
     if (!display()) return state.SkipWithError("no X server in DISPLAY");
     GC gc = XCreateGC(display(), window(), 0, nullptr);
     int i = 0;
-    for (auto _ : state) {
+    per_call_against_memcpy(state, [&] {
         XDrawLine(display(), window(), gc, 20, 100 + (i & 255), 940, 480 - (i & 255));
         ++i;
-    }
+    });
     XFreeGC(display(), gc);
 }
 BENCHMARK(BM_XDrawLine);
