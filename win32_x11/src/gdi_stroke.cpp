@@ -45,6 +45,21 @@ struct Stroker {
         }
     }
 
+    // The offsets of the two long edges of a segment from its centre line,
+    // in whole pixels: the side whose normal points right (or down, for a
+    // horizontal segment) is rounded away from the line, the other to the
+    // nearest pixel, halves toward +x/+y. So a width-3 diagonal spans three
+    // pixels on each axis and widths 3 and 4 draw the same diagonal (what
+    // GDI draws, whichever way the segment runs).
+    void edge_offsets(double ux, double uy, PointF* lo, PointF* hi) const {
+        double nx = -uy * half, ny = ux * half;
+        if (nx < 0 || (nx == 0 && ny < 0)) nx = -nx, ny = -ny;
+        auto away = [](double v) { return v < 0 ? std::floor(v) : std::ceil(v); };
+        auto nearest = [](double v) { return std::floor(v + 0.5); };
+        *hi = {away(nx), away(ny)};
+        *lo = {nearest(-nx), nearest(-ny)};
+    }
+
     void segment(PointF a, PointF b, bool cap_a, bool cap_b) {
         double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
         if (len == 0) return;
@@ -53,11 +68,12 @@ struct Stroker {
         double ea = cap_a && cap == PS_ENDCAP_SQUARE ? half : 0;
         double eb = cap_b && cap == PS_ENDCAP_SQUARE ? half : 0;
         PointF a2 = {a.x - ux * ea, a.y - uy * ea}, b2 = {b.x + ux * eb, b.y + uy * eb};
-        double nx = -uy * half, ny = ux * half;
-        polygon({{a2.x + nx, a2.y + ny},
-                 {b2.x + nx, b2.y + ny},
-                 {b2.x - nx, b2.y - ny},
-                 {a2.x - nx, a2.y - ny}});
+        PointF lo, hi;
+        edge_offsets(ux, uy, &lo, &hi);
+        polygon({{a2.x + lo.x, a2.y + lo.y},
+                 {b2.x + lo.x, b2.y + lo.y},
+                 {b2.x + hi.x, b2.y + hi.y},
+                 {a2.x + hi.x, a2.y + hi.y}});
         if (cap == PS_ENDCAP_ROUND) {
             if (cap_a) disc(a);
             if (cap_b) disc(b);

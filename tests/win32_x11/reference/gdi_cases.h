@@ -279,6 +279,28 @@ inline void draw_wide_rect(HDC dc, int i) {
     DeleteObject(pen);
 }
 
+// Single wide segments with flat caps: the eight directions of a diagonal,
+// a shallow and a steep slope, each at widths 2 to 8, showing on which side
+// of the centre line the extra pixels of the pen's edges fall.
+inline constexpr POINT kWideSegments[][2] = {
+    {{6, 6}, {22, 22}},  {{22, 22}, {6, 6}},  {{22, 6}, {6, 22}}, {{6, 22}, {22, 6}},
+    {{4, 9}, {25, 16}},  {{25, 16}, {4, 9}},  {{9, 4}, {16, 25}}, {{16, 25}, {9, 4}},
+    {{4, 20}, {25, 13}}, {{13, 4}, {20, 25}},
+};
+inline constexpr int kWideSegmentCount = int(sizeof kWideSegments / sizeof kWideSegments[0]);
+
+inline void draw_wide_segment(HDC dc, int i) {
+    LOGBRUSH lb = {BS_SOLID, RGB(0x40, 0, 0x40), 0};
+    DWORD style = PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT;
+    HPEN pen = ExtCreatePen(style, DWORD(2 + i / kWideSegmentCount), &lb, 0, nullptr);
+    HGDIOBJ old = SelectObject(dc, pen);
+    const POINT* p = kWideSegments[i % kWideSegmentCount];
+    MoveToEx(dc, p[0].x, p[0].y, nullptr);
+    LineTo(dc, p[1].x, p[1].y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 inline constexpr int kCosmeticDashes[] = {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
 
 inline void draw_cosmetic_dash(HDC dc, int i) {
@@ -325,6 +347,7 @@ inline constexpr CaseGroup kGroups[] = {
     {"pie", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_pie, false},
     {"chord", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_chord, false},
     {"wide", 18, 32, 32, draw_wide, false},
+    {"wide_segment", 7 * kWideSegmentCount, 29, 29, draw_wide_segment, false},
     {"wide_rect", 3, 32, 32, draw_wide_rect, false},
     {"cosmetic_dash", 8, 32, 32, draw_cosmetic_dash, true},
 };
