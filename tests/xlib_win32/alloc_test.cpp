@@ -1,0 +1,247 @@
+// Heap allocations of warm Xlib drawing calls. Each call must allocate
+// exactly what the GDI calls it is made of allocate, measured here on a
+// the drawable's own memory DC: the layer itself adds nothing per call. The
+// GDI side (win32_x11) allocates for every pen, brush and device context it
+// creates; the figures are printed so that they stay visible.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "alloc_count.h"
+#include "xlib_win32/internal.h"
+
+namespace {
+
+constexpr int kW = 200, kH = 120;
+const char* const kText = "Show example data 12345";
+
+enum class Brush { kSolid, kNull };
+
+// The GDI state one drawing call sets up and undoes around `draw` (a
+// template: a std::function could allocate and count against the GDI side).
+template <class Draw>
+void with_gc_state(HDC dc, HPEN pen, Brush b, HFONT font, Draw draw) {
+    HBRUSH brush = b == Brush::kSolid ? CreateSolidBrush(RGB(10, 20, 30))
+                                      : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    HGDIOBJ old_pen = SelectObject(dc, pen);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    SetTextColor(dc, RGB(10, 20, 30));
+    SetBkColor(dc, RGB(255, 255, 255));
+    SetBkMode(dc, TRANSPARENT);
+    HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
+    SelectClipRgn(dc, nullptr);
+    int old_rop = SetROP2(dc, R2_COPYPEN);
+    draw(brush);
+    SelectObject(dc, old_pen);
+    SelectObject(dc, old_brush);
+    if (old_font) SelectObject(dc, old_font);
+    SelectClipRgn(dc, nullptr);
+    SetROP2(dc, old_rop);
+    DeleteObject(pen);
+    if (b == Brush::kSolid) DeleteObject(brush);
+}
+
+HPEN thin_pen() {
+    return CreatePen(PS_SOLID, 1, RGB(10, 20, 30));
+}
+HPEN wide_pen() {
+    LOGBRUSH lb = {BS_SOLID, RGB(10, 20, 30), 0};
+    return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 2, &lb, 0,
+                        nullptr);
+}
+
+class XlibAllocations : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        d_ = XOpenDisplay(nullptr);
+        ASSERT_NE(d_, nullptr);
+        pix_ = XCreatePixmap(d_, QZXRootWindow(d_, 0), kW, kH, 24);
+        gc_ = XCreateGC(d_, pix_, 0, nullptr);
+        XSetForeground(d_, gc_, 0x0A141E);  // RGB(10, 20, 30), as the GDI side draws
+        font_ = XLoadQueryFont(d_, "-misc-fixed-medium-r-normal--13-*");
+        ASSERT_NE(font_, nullptr);
+        native_font_ = xlib_win32::native_font(font_->fid);
+        ASSERT_NE(native_font_, nullptr);
+    }
+    void TearDown() override {
+        if (d_) XCloseDisplay(d_);
+    }
+
+    // Allocations of the third of three runs: the first two warm whatever
+    // keeps buffers.
+    static long warm(const std::function<void()>& f) {
+        f();
+        f();
+        return alloc_count::allocations_in(f);
+    }
+
+    Display* d_ = nullptr;
+    Pixmap pix_ = 0;
+    GC gc_ = nullptr;
+    XFontStruct* font_ = nullptr;
+    HFONT native_font_ = nullptr;
+};
+
+TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
+    const xlib_win32::DrawableImpl* target = xlib_win32::lookup_buffer(pix_);
+    ASSERT_NE(target, nullptr);
+    HDC dc = target->memory_dc;
+    wchar_t wide[64];
+    const int wide_n = MultiByteToWideChar(CP_UTF8, 0, kText, -1, wide, 64) - 1;
+    XPoint pts[5] = {{5, 5}, {50, 40}, {90, 10}, {130, 70}, {190, 20}};
+    POINT native_pts[5] = {{5, 5}, {50, 40}, {90, 10}, {130, 70}, {190, 20}};
+
+    struct Case {
+        const char* name;
+        std::function<void()> xlib;
+        std::function<void()> gdi;
+    };
+    const Case cases[] = {
+        {"XFillRectangle", [&] { XFillRectangle(d_, pix_, gc_, 10, 10, 100, 34); },
+         [&] {
+             with_gc_state(dc, thin_pen(), Brush::kSolid, nullptr, [&](HBRUSH brush) {
+                 RECT r = {10, 10, 110, 44};
+                 FillRect(dc, &r, brush);
+             });
+         }},
+        {"XDrawLine", [&] { XDrawLine(d_, pix_, gc_, 3, 4, 150, 90); },
+         [&] {
+             with_gc_state(dc, thin_pen(), Brush::kNull, nullptr, [&](HBRUSH) {
+                 MoveToEx(dc, 3, 4, nullptr);
+                 LineTo(dc, 150, 90);
+                 SetPixelV(dc, 150, 90, RGB(10, 20, 30));
+             });
+         }},
+        {"XDrawRectangle", [&] { XDrawRectangle(d_, pix_, gc_, 10, 10, 100, 34); },
+         [&] {
+             with_gc_state(dc, thin_pen(), Brush::kNull, nullptr,
+                           [&](HBRUSH) { Rectangle(dc, 10, 10, 111, 45); });
+         }},
+        {"XFillArc", [&] { XFillArc(d_, pix_, gc_, 10, 10, 40, 40, 0, 90 * 64); },
+         [&] {
+             with_gc_state(dc, thin_pen(), Brush::kSolid, nullptr,
+                           [&](HBRUSH) { Pie(dc, 10, 10, 51, 51, 50, 30, 30, 10); });
+         }},
+        {"XDrawLines width 2",
+         [&] {
+             XSetLineAttributes(d_, gc_, 2, LineSolid, CapButt, JoinMiter);
+             XDrawLines(d_, pix_, gc_, pts, 5, CoordModeOrigin);
+             XSetLineAttributes(d_, gc_, 1, LineSolid, CapButt, JoinMiter);
+         },
+         [&] {
+             with_gc_state(dc, wide_pen(), Brush::kNull, nullptr, [&](HBRUSH) {
+                 Polyline(dc, native_pts, 5);
+                 SetPixelV(dc, 190, 20, RGB(10, 20, 30));
+             });
+         }},
+        {"XDrawString",
+         [&] {
+             XSetFont(d_, gc_, font_->fid);
+             XDrawString(d_, pix_, gc_, 5, 60, kText, static_cast<int>(std::strlen(kText)));
+         },
+         [&] {
+             with_gc_state(dc, thin_pen(), Brush::kSolid, native_font_, [&](HBRUSH) {
+                 SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+                 MultiByteToWideChar(CP_UTF8, 0, kText, static_cast<int>(std::strlen(kText)), wide,
+                                     64);
+                 TextOutW(dc, 5, 60, wide, wide_n);
+             });
+         }},
+        {"XTextWidth", [&] { XTextWidth(font_, kText, static_cast<int>(std::strlen(kText))); },
+         [&] {
+             HDC m = CreateCompatibleDC(nullptr);
+             HGDIOBJ old = SelectObject(m, native_font_);
+             SIZE size;
+             GetTextExtentPoint32W(m, wide, wide_n, &size);
+             SelectObject(m, old);
+             DeleteDC(m);
+         }},
+        {"XCopyArea", [&] { XCopyArea(d_, pix_, pix_, gc_, 0, 0, 50, 40, 100, 60); },
+         [&] {
+             with_gc_state(dc, thin_pen(), Brush::kNull, nullptr,
+                           [&](HBRUSH) { BitBlt(dc, 100, 60, 50, 40, dc, 0, 0, SRCCOPY); });
+         }},
+        {"XSetForeground", [&] { XSetForeground(d_, gc_, 0x0A141E); }, [] {}},
+    };
+    for (const Case& c : cases) {
+        const long xlib = warm(c.xlib);
+        const long gdi = warm(c.gdi);
+        std::printf("%-20s %ld allocations (its GDI calls: %ld)\n", c.name, xlib, gdi);
+        EXPECT_EQ(xlib, gdi) << c.name;
+    }
+}
+
+// XFlush copies every mapped window's buffer to the window through a window
+// DC of its own (GetDC, BitBlt, ReleaseDC), and that is all it allocates.
+TEST_F(XlibAllocations, FlushAllocatesOnlyTheWindowDc) {
+    Window w = XCreateSimpleWindow(d_, QZXRootWindow(d_, 0), 3000, 0, kW, kH, 0, 0, 0xFFFFFF);
+    XMapWindow(d_, w);
+    const xlib_win32::DrawableImpl* win = xlib_win32::lookup_buffer(w);
+    ASSERT_NE(win, nullptr);
+    ASSERT_NE(win->window_handle, nullptr);
+    const long xlib = warm([&] { XFlush(d_); });
+    const long gdi = warm([&] {
+        HDC dc = GetDC(win->window_handle);
+        BitBlt(dc, 0, 0, win->width, win->height, win->memory_dc, 0, 0, SRCCOPY);
+        ReleaseDC(win->window_handle, dc);
+        GdiFlush();
+    });
+    std::printf("XFlush, one window   %ld allocations (its GDI calls: %ld)\n", xlib, gdi);
+    EXPECT_EQ(xlib, gdi);
+    XDestroyWindow(d_, w);
+}
+
+// Reading back a block, blending into it and putting it back is the card
+// path of every themed widget: warm, it reuses the image records and the
+// pixel block, and the unclipped put writes straight into the buffer.
+TEST_F(XlibAllocations, ReadModifyPutCycleAllocatesNothingWhenWarm) {
+    static uint32_t pixels[40 * 30];
+    auto cycle = [&] {
+        XImage* under = XGetImage(d_, pix_, 5, 5, 40, 30, AllPlanes, ZPixmap);
+        ASSERT_NE(under, nullptr);
+        XDestroyImage(under);
+        XImage* img = XCreateImage(d_, QZXDefaultVisual(d_, 0), 24, ZPixmap, 0,
+                                   reinterpret_cast<char*>(pixels), 40, 30, 32, 40 * 4);
+        ASSERT_NE(img, nullptr);
+        XPutImage(d_, pix_, gc_, img, 0, 0, 5, 5, 40, 30);
+        img->data = nullptr;
+        XDestroyImage(img);
+    };
+    EXPECT_EQ(warm(cycle), 0);
+}
+
+// The reused block must not leak into a later image's contents: every read
+// returns what lies in the drawable now, also after a smaller read.
+TEST_F(XlibAllocations, ReusedImageBlocksHoldTheCurrentPixels) {
+    XSetForeground(d_, gc_, 0x00FF00);
+    XFillRectangle(d_, pix_, gc_, 0, 0, kW, kH);
+    XImage* big = XGetImage(d_, pix_, 0, 0, 50, 50, AllPlanes, ZPixmap);
+    ASSERT_NE(big, nullptr);
+    XDestroyImage(big);
+    XSetForeground(d_, gc_, 0x0000FF);
+    XFillRectangle(d_, pix_, gc_, 0, 0, 10, 10);
+    for (int size : {10, 50}) {
+        XImage* img = XGetImage(d_, pix_, 0, 0, size, size, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(XGetPixel(img, 0, 0), 0x0000FFu) << size;
+        EXPECT_EQ(XGetPixel(img, size - 1, size - 1), size == 10 ? 0x0000FFu : 0x00FF00u) << size;
+        XDestroyImage(img);
+    }
+    // Two images alive at once get two blocks.
+    XImage* a = XGetImage(d_, pix_, 0, 0, 10, 10, AllPlanes, ZPixmap);
+    XImage* b = XGetImage(d_, pix_, 40, 40, 10, 10, AllPlanes, ZPixmap);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a->data, b->data);
+    EXPECT_EQ(XGetPixel(a, 0, 0), 0x0000FFu);
+    EXPECT_EQ(XGetPixel(b, 0, 0), 0x00FF00u);
+    XDestroyImage(a);
+    XDestroyImage(b);
+}
+
+}  // namespace
