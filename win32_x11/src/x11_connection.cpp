@@ -90,6 +90,7 @@ void open_connection() {
     xcb_create_gc(c, x.gc, x.root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
     keyboard_connect(c);
     g_open.store(true, std::memory_order_release);
+    x11_start_reader(c);
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ X11* x11();
 // Reports a broken connection once (every queue then receives WM_QUIT).
 bool x11_check_lost();
 
+// Starts the thread that routes events as they arrive (x11_reader.cpp).
+void x11_start_reader(xcb_connection_t*);
+
 // Tests: new windows present without MIT-SHM while false.
 void x11_set_shm_allowed(bool);
 bool x11_shm_allowed();
