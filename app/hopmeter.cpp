@@ -1,35 +1,61 @@
 // hopmeter: watches the kernel's context-switch counter (the "ctxt" line of
 // /proc/stat), turns successive readings into switches per second, keeps the
-// latest 60 rates with their average and maximum, and reports every sample on
-// standard output as a figures line and a bar chart of the history.
+// latest 60 rates with their average and maximum, and shows them in one
+// window (graph, sparkline, figures) and on standard output as a figures
+// line and a bar chart of the history.
 //
 // The whole application is this one unit: globals first, then the console
-// report, the sampler, and main. Everything runs on the main thread. Tests
-// compile this file with HOPMETER_NO_MAIN to reach the file-static functions;
-// they redirect the counter file and the clock through g_stat_path and g_now,
-// which production leaves at /proc/stat and monotonic_now.
+// report, the sampler, the view updates, the four actions, the frame, the
+// event dispatch and main. Everything here runs on the main thread; the
+// common runtime's background worker (logging, screenshot) only shares the
+// process-wide state defined under "Common runtime". Tests compile this file
+// with HOPMETER_NO_MAIN to reach the file-static functions; they redirect the
+// counter file and the clock through g_stat_path and g_now, which production
+// leaves at /proc/stat and monotonic_now. The view updates and draw_all skip
+// widgets that do not exist yet, so the actions also run without a window.
 //
 // Limits: /proc/stat is Linux's; elsewhere read_ctxt finds no file and the
 // sampler reports the counter as lost. Start reading at main().
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "common/csv_logger.h"
 #include "common/options.h"
+#include "common/worker.h"
+#include "toolkit/button.h"
+#include "toolkit/entry.h"
+#include "toolkit/graph.h"
+#include "toolkit/label.h"
+#include "toolkit/style.h"
+#include "toolkit/xf.h"
+#include "xlib/xlib.h"
 
 // ---------------------------------------------------------------------------
 // Globals
 // ---------------------------------------------------------------------------
 
-// The parsed common options; the common runtime's worker reads it too, so it
-// has external linkage.
+// Common runtime: the process-wide state that the background worker shares
+// with this unit (external linkage; declared in common/worker.h).
 QzOptions g_opts;
+QzCsvLogger g_logger;
+std::mutex g_log_mu;
+std::atomic<int> g_qz_stop{0};
+int g_qz_wait[2] = {-1, -1};
+const char* const g_qz_app_name = "hopmeter";
+const std::vector<std::string> g_qz_log_columns = {"cpu_user_jiffies", "cpu_system_jiffies",
+                                                   "cpu_idle_jiffies", "cpu_iowait_jiffies"};
 
 static constexpr int kHistMax = 60;  // rates kept in g_hist
 
@@ -39,21 +65,40 @@ static double monotonic_now();
 static const QzTheme* g_theme = nullptr;  // chosen theme; null = built-in colours
 
 // Sampler state.
-static std::uint64_t g_prev_ctxt = 0;         // counter at the previous reading
-static double g_prev_t = 0;                   // monotonic seconds of the previous reading
-static bool g_baseline_ok = false;            // g_prev_ctxt and g_prev_t hold a reading
-[[maybe_unused]] static bool g_live = false;  // statistics from the kernel, not the example
-static bool g_tracking = false;               // the main loop takes samples
-static std::int32_t g_snap_index = 0;         // samples since the last reset
-static std::uint64_t g_total = 0;             // counter at the latest sample
-static double g_max = 0;                      // largest rate since the last reset
-static double g_sum = 0;                      // sum of the rates since the last reset
-static std::vector<double> g_hist;            // latest rates, oldest first, at most kHistMax
+static std::uint64_t g_prev_ctxt = 0;  // counter at the previous reading
+static double g_prev_t = 0;            // monotonic seconds of the previous reading
+static bool g_baseline_ok = false;     // g_prev_ctxt and g_prev_t hold a reading
+static bool g_live = false;            // statistics from the kernel, not the example
+static bool g_tracking = false;        // the main loop takes samples
+static std::int32_t g_snap_index = 0;  // samples since the last reset
+static std::uint64_t g_total = 0;      // counter at the latest sample
+static double g_max = 0;               // largest rate since the last reset
+static double g_sum = 0;               // sum of the rates since the last reset
+static std::vector<double> g_hist;     // latest rates, oldest first, at most kHistMax
 
 // Where the counter and the time come from; tests point these at a fixture
 // file and a scripted clock.
 static const char* g_stat_path = "/proc/stat";
 static double (*g_now)() = monotonic_now;
+
+// The window and its widgets, created once by main and never deleted.
+static Display* g_display = nullptr;
+static Window g_window = 0;
+static GC g_gc = nullptr;
+static SStyle_Manager* g_styles = nullptr;  // lives in main's frame
+static Atom g_wm_delete = 0;                // "WM_DELETE_WINDOW"
+static GtkLabel* g_title_label = nullptr;
+static GtkLabel* g_status_label = nullptr;
+static GtkLabel* g_info_label = nullptr;
+static XGraph* g_graph = nullptr;
+static GtkLabel* g_spark_label = nullptr;
+static GtkLabel* g_interval_label = nullptr;
+static GtkEntry* g_interval_entry = nullptr;
+static GtkButton* g_refresh_button = nullptr;
+static GtkButton* g_stop_button = nullptr;
+static GtkButton* g_mock_button = nullptr;
+static GtkButton* g_selftest_button = nullptr;
+static GtkLabel* g_summary_label = nullptr;
 
 // ---------------------------------------------------------------------------
 // Console report and sparklines
@@ -71,7 +116,7 @@ static int spark_level(double v, double max) {
 }
 
 // One character per value, blank for level 0.
-[[maybe_unused]] static std::string ascii_sparkline(const double* v, int n, double max) {
+static std::string ascii_sparkline(const double* v, int n, double max) {
     static constexpr char GLYPH[] = " .:-=+*#@";
     std::string out;
     if (n <= 0) return out;
@@ -153,7 +198,7 @@ static double monotonic_now() {
 }
 
 // Empties the statistics; the baseline and the flags stay.
-[[maybe_unused]] static void reset_stats() {
+static void reset_stats() {
     g_hist.clear();
     g_sum = 0;
     g_max = 0;
@@ -178,7 +223,7 @@ static void record_rate(double rate, std::uint64_t counter) {
 // between readings, so a late wake-up does not inflate it; a step whose clock
 // did not advance records 0. Returns false when the counter is gone, which
 // ends watching.
-[[maybe_unused]] static bool take_sample() {
+static bool take_sample() {
     const double t = g_now();
     std::uint64_t cur = 0;
     if (read_ctxt(&cur) != 0) {
@@ -205,21 +250,555 @@ static void record_rate(double rate, std::uint64_t counter) {
 }
 
 // ---------------------------------------------------------------------------
+// Interval
+// ---------------------------------------------------------------------------
+
+// The interval typed in the entry, in seconds: its leading decimal number
+// (strtod, as atof reads it), 1 when that is not greater than 0 (NaN and no
+// number included, so "nan" cannot reach the arithmetic below), then held to
+// 0.1 .. 60.
+static double interval_seconds(const std::string& text) {
+    const double secs = std::strtod(text.c_str(), nullptr);
+    if (!(secs > 0)) return 1.0;
+    if (secs < 0.1) return 0.1;
+    if (secs > 60) return 60.0;
+    return secs;
+}
+
+static double entry_interval() {
+    return interval_seconds(g_interval_entry ? g_interval_entry->text : std::string());
+}
+
+// The idle wait of the main loop: whole seconds and microseconds, both
+// truncated toward zero.
+struct IntervalWait {
+    long secs;
+    long usecs;
+};
+
+static IntervalWait interval_wait(const std::string& text) {
+    const double secs = interval_seconds(text);
+    const long whole = static_cast<long>(secs);
+    return {whole, static_cast<long>((secs - static_cast<double>(whole)) * 1000000)};
+}
+
+// The same wait in the milliseconds that QZXWaitForInput takes, rounded up
+// so that a sample is never taken before its interval has passed.
+static int interval_wait_ms(const IntervalWait& w) {
+    return static_cast<int>(w.secs * 1000 + (w.usecs + 999) / 1000);
+}
+
+// ---------------------------------------------------------------------------
+// View updates
+// ---------------------------------------------------------------------------
+
+static constexpr double MOCK_RATES[] = {1200, 2500, 3800, 2100, 900,  4500,
+                                        5200, 4900, 1800, 6100, 5800, 3000};
+
+static double stats_average() {
+    return g_snap_index > 0 ? g_sum / g_snap_index : 0.0;
+}
+
+static void set_label(GtkLabel* label, const std::string& text) {
+    if (label) label->set_text(text);
+}
+
+static void set_status(const std::string& text) {
+    set_label(g_status_label, text);
+}
+
+static std::string info_text() {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "ctx switches: %9.0f/s  avg: %9.0f/s  max: %9.0f/s  total: %llu",
+                  g_hist.empty() ? 0.0 : g_hist.back(), stats_average(), g_max,
+                  static_cast<unsigned long long>(g_total));
+    return buf;
+}
+
+static std::string spark_text() {
+    std::string text = "history (switches/s, oldest -> newest): ";
+    if (g_hist.empty())
+        text += "(no samples yet)";
+    else
+        text += ascii_sparkline(g_hist.data(), static_cast<int>(g_hist.size()), g_max);
+    return text;
+}
+
+static std::string summary_text() {
+    if (g_snap_index == 0) return "(no samples yet)";
+    char buf[1024];
+    std::snprintf(buf, sizeof buf, "%s: %ld samples; avg %.0f/s; max %.0f/s; total %llu",
+                  g_live ? "live" : "mock", static_cast<long>(g_snap_index), stats_average(), g_max,
+                  static_cast<unsigned long long>(g_total));
+    return buf;
+}
+
+// One label per value: elapsed sampling time under every tenth, else empty.
+static std::vector<std::string> x_axis_labels(std::size_t count, double interval) {
+    std::vector<std::string> labels(count);
+    for (std::size_t i = 10; i <= count; i += 10) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0fs", static_cast<double>(i) * interval);
+        labels[i - 1] = buf;
+    }
+    return labels;
+}
+
+static void set_info_label() {
+    set_label(g_info_label, info_text());
+}
+
+static void set_spark_label() {
+    set_label(g_spark_label, spark_text());
+}
+
+static void refresh_view() {
+    if (g_graph) {
+        g_graph->series.clear();
+        g_graph->view_start = 0;
+        g_graph->view_span = 0;
+        g_graph->auto_range = false;
+        g_graph->y_min = 0;
+        g_graph->y_max = std::max(100.0, 1.15 * g_max);
+        XGraph::Series line;
+        line.name = "ctx switches/s";
+        line.color = {30, 120, 200};
+        line.values = g_hist;
+        g_graph->series.push_back(std::move(line));
+        g_graph->x_labels = x_axis_labels(g_hist.size(), entry_interval());
+    }
+    set_label(g_summary_label, summary_text());
+}
+
+static void draw_all();
+
+static void refresh_views() {
+    set_info_label();
+    set_spark_label();
+    refresh_view();
+    draw_all();
+}
+
+// ---------------------------------------------------------------------------
+// Actions
+// ---------------------------------------------------------------------------
+
+static void do_track() {
+    reset_stats();
+    if (read_ctxt(&g_prev_ctxt) == 0) {
+        g_baseline_ok = true;
+        g_prev_t = g_now();
+        g_live = true;
+        g_tracking = true;
+        set_status("watching live...");
+    } else {
+        std::fputs("hopmeter: /proc/stat unreadable; nothing to graph\n", stdout);
+        std::fflush(stdout);
+        g_tracking = false;
+        g_baseline_ok = false;
+        set_status("/proc/stat not available");
+    }
+    refresh_views();
+}
+
+static void do_stop() {
+    if (!g_tracking) return;
+    g_tracking = false;
+    char text[1024];
+    std::snprintf(text, sizeof text,
+                  "hopmeter: stopped after %ld samples; avg %.0f/s, max %.0f/s, total %llu",
+                  static_cast<long>(g_snap_index), stats_average(), g_max,
+                  static_cast<unsigned long long>(g_total));
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+    refresh_view();
+    set_info_label();
+    set_spark_label();
+    set_status("stopped");
+    set_label(g_summary_label, text);
+    draw_all();
+}
+
+static void do_example() {
+    g_tracking = false;
+    g_live = false;
+    reset_stats();
+    std::fputs("example: starting synthetic rate sequence (12 samples, interval 1.0s)\n", stdout);
+    std::fflush(stdout);
+    std::uint64_t counter = 1000000;
+    for (const double v : MOCK_RATES) {
+        counter += static_cast<std::uint64_t>(v);
+        record_rate(v, counter);
+        print_sample(v, g_sum / g_snap_index, g_max, counter, g_hist.data(),
+                     static_cast<int>(g_hist.size()));
+    }
+    std::printf("example: ok (12 samples, peak %.0f/s)\n", g_max);
+    std::fflush(stdout);
+    set_status("mock data (12 samples, peak 6100/s)");
+    refresh_views();
+}
+
+// Three readings 200 ms apart into a private history; the live statistics
+// stay untouched. The divisor is the nominal 0.2 s, not the measured time.
+static void do_selftest() {
+    double hist[kHistMax];
+    int count = 0;
+    long n = 0;
+    double sum = 0;
+    double max = 0;
+    std::uint64_t prev = 0;
+    std::uint64_t cur = 0;
+    bool ok = read_ctxt(&prev) == 0;
+    while (ok && n < 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (read_ctxt(&cur) != 0) {
+            ok = false;
+            break;
+        }
+        const double rate = static_cast<double>(cur - prev) / 0.2;
+        prev = cur;
+        if (count == kHistMax) {
+            std::memmove(hist, hist + 1, sizeof(double) * (kHistMax - 1));
+            hist[kHistMax - 1] = rate;
+        } else {
+            hist[count++] = rate;
+        }
+        n += 1;
+        if (rate > max) max = rate;
+        sum += rate;
+        print_sample(rate, sum / static_cast<double>(n), max, cur, hist, count);
+    }
+    if (ok) {
+        std::printf("selftest: ok (%ld samples, graph drawn)\n", 3L);
+        std::fflush(stdout);
+        set_status("selftest: PASS");
+    } else {
+        std::fputs("hopmeter: cannot read /proc/stat\n", stderr);
+        std::fflush(stdout);
+        set_status("selftest: FAIL (see stdout)");
+    }
+    draw_all();
+}
+
+// ---------------------------------------------------------------------------
+// Frame
+// ---------------------------------------------------------------------------
+
+// The drawing of one frame, without the upload. The whole window is cleared
+// to its background first: cards blend their anti-aliased rims and shadows
+// over the pixels they read back and text is blended over what lies below
+// it, so a frame drawn over the previous one would darken the shadows and
+// thicken the text a little more every time. The clear covers every area
+// that changes. Widgets that do not exist yet are skipped.
+static void draw_widgets() {
+    XClearWindow(g_display, g_window);
+    if (g_title_label) g_title_label->draw();
+    if (g_status_label) g_status_label->draw();
+    if (g_info_label) g_info_label->draw();
+    if (g_graph) g_graph->draw();
+    if (g_spark_label) g_spark_label->draw();
+    if (g_interval_label) g_interval_label->draw();
+    if (g_interval_entry) g_interval_entry->draw();
+    if (g_refresh_button) g_refresh_button->draw();
+    if (g_stop_button) g_stop_button->draw();
+    if (g_mock_button) g_mock_button->draw();
+    if (g_selftest_button) g_selftest_button->draw();
+    if (g_summary_label) g_summary_label->draw();
+}
+
+// One complete frame: drawn, shown (the flush uploads the window's buffer)
+// and kept as the retained copy for later exposures.
+static void draw_all() {
+    if (!g_display || !g_window) return;
+    draw_widgets();
+    XFlush(g_display);
+    xf::capture_scene(g_display, g_window);
+}
+
+// Every exposure is answered by itself, from the retained copy where the
+// render mode keeps one, else by a new frame.
+static void on_expose(const XExposeEvent& e) {
+    if (!xf::restore_scene(g_display, g_window, e.x, e.y, e.width, e.height)) draw_all();
+}
+
+// ---------------------------------------------------------------------------
+// Event dispatch
+// ---------------------------------------------------------------------------
+
+// What a handler asks of the loop after one event.
+enum class After { Drop, Draw, Quit };
+
+static GtkButton* const* buttons() {
+    static GtkButton* list[4];
+    list[0] = g_refresh_button;
+    list[1] = g_stop_button;
+    list[2] = g_mock_button;
+    list[3] = g_selftest_button;
+    return list;
+}
+
+static After on_key_press(XEvent& ev) {
+    char text[32];
+    KeySym sym = NoSymbol;
+    int n = XLookupString(&ev.xkey, text, 31, &sym, nullptr);
+    text[n < 0 ? 0 : (n > 31 ? 31 : n)] = '\0';
+    const bool consumed = g_interval_entry->on_key(sym, text);
+    // A changed interval relabels the graph's axis at once.
+    if (consumed) refresh_view();
+    GtkButton* const* list = buttons();
+    for (int i = 0; i < 4; ++i)
+        if (list[i]->on_key(sym, text)) return After::Draw;
+    if (consumed) return After::Draw;
+    return g_graph->on_key(sym) ? After::Draw : After::Drop;
+}
+
+static After on_button_press(XEvent& ev) {
+    const XButtonEvent& b = ev.xbutton;
+    GtkButton* const* list = buttons();
+    for (int i = 0; i < 4; ++i)
+        if (list[i]->on_button_press(b.x, b.y, b.button)) return After::Draw;
+    if (g_interval_entry->on_button_press(b.x, b.y, b.button)) return After::Draw;
+    return g_graph->on_button_press(b.x, b.y, b.button) ? After::Draw : After::Drop;
+}
+
+static After on_button_release(XEvent& ev) {
+    const XButtonEvent& b = ev.xbutton;
+    GtkButton* const* list = buttons();
+    for (int i = 0; i < 4; ++i)
+        if (list[i]->on_button_release(b.x, b.y, b.button)) return After::Draw;
+    if (b.button != Button1) return After::Drop;
+    if (g_interval_entry->on_button_release(b.x, b.y, b.button)) return After::Draw;
+    return g_graph->on_button_release(b.button) ? After::Draw : After::Drop;
+}
+
+static After on_motion(XEvent& ev) {
+    const XMotionEvent& m = ev.xmotion;
+    if (g_interval_entry->selecting)
+        g_interval_entry->on_motion(m.x, m.y);
+    else
+        g_graph->on_motion(m.x, m.y);
+    return After::Draw;
+}
+
+static After on_expose_event(XEvent& ev) {
+    on_expose(ev.xexpose);
+    return After::Drop;
+}
+
+// The window manager's close request (ICCCM 4.2.8.1): the first data word
+// names the protocol; the message type is not compared.
+static After on_client_message(XEvent& ev) {
+    const Atom protocol = static_cast<Atom>(ev.xclient.data.l[0]);
+    return protocol == g_wm_delete ? After::Quit : After::Drop;
+}
+
+struct EventHandler {
+    int type;
+    After (*handle)(XEvent&);
+};
+
+static constexpr EventHandler kEventHandlers[] = {
+    {KeyPress, on_key_press},  {ButtonPress, on_button_press}, {ButtonRelease, on_button_release},
+    {MotionNotify, on_motion}, {Expose, on_expose_event},      {ClientMessage, on_client_message},
+};
+
+// Other event types (ConfigureNotify included) are dropped without drawing.
+static After dispatch(XEvent& ev) {
+    for (const EventHandler& h : kEventHandlers)
+        if (h.type == ev.type) return h.handle(ev);
+    return After::Drop;
+}
+
+// ---------------------------------------------------------------------------
+// Main loop
+// ---------------------------------------------------------------------------
+
+// One idle turn: wait for input or for the interval; a wait that runs out
+// while watching takes one sample. Input, an interrupted or a failed wait
+// start over without drawing.
+static void idle_turn() {
+    const int ms = interval_wait_ms(interval_wait(g_interval_entry->text));
+    if (QZXWaitForInput(g_display, ms) != 0) return;
+    if (!g_tracking) return;
+    if (take_sample()) {
+        set_info_label();
+        set_spark_label();
+        refresh_view();
+    } else {
+        set_status("/proc/stat went away");
+        refresh_view();
+    }
+    draw_all();
+}
+
+static void run_loop() {
+    for (;;) {
+        if (XPending(g_display) == 0) {
+            idle_turn();
+            continue;
+        }
+        XEvent ev;
+        XNextEvent(g_display, &ev);
+        const After after = dispatch(ev);
+        if (after == After::Quit) return;
+        if (after == After::Draw) draw_all();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+// ---------------------------------------------------------------------------
+
+static Srgb theme_rgb(const QzRgb8& c) {
+    return {c.r, c.g, c.b};
+}
+
+// The theme's background when one is chosen and its colour can be
+// allocated, else the screen's white.
+static uint32_t window_background(int screen) {
+    if (g_theme) {
+        XColor c{};
+        c.red = static_cast<unsigned short>(g_theme->bg.r * 257);
+        c.green = static_cast<unsigned short>(g_theme->bg.g * 257);
+        c.blue = static_cast<unsigned short>(g_theme->bg.b * 257);
+        c.flags = DoRed | DoGreen | DoBlue;
+        if (XAllocColor(g_display, QZXDefaultColormap(g_display, screen), &c)) return c.pixel;
+    }
+    return QZXWhitePixel(g_display, screen);
+}
+
+static void create_window(int screen) {
+    int x = 20, y = 20;
+    int w = g_opts.width > 0 ? g_opts.width : 960;
+    int h = g_opts.height > 0 ? g_opts.height : 680;
+    if (g_opts.fullscreen) {
+        x = 0;
+        y = 0;
+        w = QZXDisplayWidth(g_display, screen) - 2;
+        h = QZXDisplayHeight(g_display, screen) - 2;
+    }
+    g_window = XCreateSimpleWindow(g_display, QZXRootWindow(g_display, screen), x, y,
+                                   static_cast<unsigned>(w), static_cast<unsigned>(h), 1,
+                                   QZXBlackPixel(g_display, screen), window_background(screen));
+}
+
+static void name_and_map_window() {
+    XStoreName(g_display, g_window, "hopmeter - pack_tessel");
+    XSelectInput(g_display, g_window,
+                 KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                     ExposureMask | StructureNotifyMask);
+    g_wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(g_display, g_window, &g_wm_delete, 1);
+    XMapWindow(g_display, g_window);
+}
+
+static void add_styles(SStyle_Manager& styles) {
+    static const char* const kFont = "-misc-fixed-medium-r-normal--13-*";
+    if (g_theme)
+        styles.add_style_ex("default", theme_rgb(g_theme->panel), theme_rgb(g_theme->border),
+                            theme_rgb(g_theme->fg), theme_rgb(g_theme->fg), 6, 1, kFont);
+    else
+        styles.add_style_ex("default", {225, 225, 225}, {120, 120, 120}, {60, 60, 60}, {20, 20, 20},
+                            6, 1, kFont);
+    styles.add_style_ex("dark", {45, 45, 48}, {20, 20, 22}, {200, 200, 200}, {240, 240, 240}, 6, 1,
+                        kFont);
+    for (std::size_t i = 0; i < styles.styles.size(); ++i) {
+        if (styles.styles[i].name == "default") {
+            styles.current = static_cast<std::int32_t>(i);
+            break;
+        }
+    }
+}
+
+static GtkLabel* make_label(int screen, int x, int y, int w, int h, const char* text) {
+    auto* label = new GtkLabel(g_display, screen, g_window, g_gc, g_styles, x, y, w, h);
+    if (g_theme) label->selection_rgb = theme_rgb(g_theme->panel);
+    label->set_text(text);
+    return label;
+}
+
+static GtkButton* make_button(int screen, int x, int w, const char* caption, void (*action)()) {
+    auto* button = new GtkButton(g_display, screen, g_window, g_gc, g_styles, x, 545, w, 34);
+    button->text = caption;
+    button->on_click = action;
+    return button;
+}
+
+// The twelve widgets, in the order of the layout (top to bottom, left to
+// right).
+static void create_widgets(int screen) {
+    g_title_label = make_label(screen, 20, 12, 920, 26, "hopmeter -- context switch rate monitor");
+    g_status_label = make_label(screen, 20, 40, 920, 26, "starting live watch...");
+    g_info_label = make_label(screen, 20, 68, 920, 26, "");
+    g_graph = new XGraph(g_display, screen, g_window, g_gc, g_styles, 20, 100, 920, 380);
+    if (g_theme) {
+        g_graph->bg_rgb = theme_rgb(g_theme->bg);
+        g_graph->grid_rgb = theme_rgb(g_theme->border);
+        g_graph->axis_rgb = theme_rgb(g_theme->muted);
+    }
+    // A new graph carries demonstration series; refresh_view replaces its
+    // labels during start-up.
+    g_graph->series.clear();
+    g_graph->view_start = 0;
+    g_graph->view_span = 0;
+    g_spark_label = make_label(screen, 20, 490, 920, 26, "");
+    g_interval_label = make_label(screen, 20, 545, 85, 34, "Interval(s):");
+    g_interval_entry = new GtkEntry(g_display, screen, g_window, g_gc, g_styles, 105, 545, 60, 34);
+    if (g_theme) g_interval_entry->bg_rgb = theme_rgb(g_theme->panel);
+    g_interval_entry->set_text("1.0");
+    g_interval_entry->placeholder.clear();
+    g_refresh_button = make_button(screen, 185, 100, "Refresh", do_track);
+    g_stop_button = make_button(screen, 295, 80, "Stop", do_stop);
+    g_mock_button = make_button(screen, 385, 180, "Show example data", do_example);
+    g_selftest_button = make_button(screen, 575, 165, "Run selftest", do_selftest);
+    g_summary_label = make_label(screen, 20, 600, 920, 28, "");
+}
+
+// ---------------------------------------------------------------------------
 // Entry
 // ---------------------------------------------------------------------------
 
 #ifndef HOPMETER_NO_MAIN
 int main(int argc, char** argv) {
-    static const std::vector<std::string> kLogColumns = {"cpu_user_jiffies", "cpu_system_jiffies",
-                                                         "cpu_idle_jiffies", "cpu_iowait_jiffies"};
-    const int parsed = qz_options_parse(argc, argv, "hopmeter", "1.0.0",
+    // The background worker uses the display from its own thread.
+    XInitThreads();
+    const int parsed = qz_options_parse(argc, argv, g_qz_app_name, "1.0.0",
                                         "app options: none (GUI app; common options above)", {},
-                                        kLogColumns, g_opts);
+                                        g_qz_log_columns, g_opts);
     if (parsed == kQzOptionsAnswered) return 0;
     if (parsed == kQzOptionsUsageError) return 2;
     g_theme = g_opts.theme;
-    // FIXME: the window, the widgets and the loop are not built yet; until
-    // they are, there is nothing to run after the options.
-    return 1;
+
+    g_display = XOpenDisplay(nullptr);
+    if (!g_display) {
+        std::fputs("hopmeter: cannot open display\n", stderr);
+        return 1;
+    }
+    const int screen = QZXDefaultScreen(g_display);
+    create_window(screen);
+    qz_start_common(g_display, g_window);
+    name_and_map_window();
+
+    g_gc = QZXDefaultGC(g_display, screen);
+    SStyle_Manager styles;
+    styles.dpy = g_display;
+    styles.win = g_window;
+    styles.screen = screen;
+    styles.gc = g_gc;
+    styles.current = 0;
+    g_styles = &styles;
+    add_styles(styles);
+    create_widgets(screen);
+
+    do_track();
+    run_loop();
+
+    // Stop the worker before the display goes, so that a capture due just
+    // now cannot use a closed display; its exit-handler call then finds
+    // nothing left to do.
+    qz_close_logger();
+    XCloseDisplay(g_display);
+    g_display = nullptr;
+    return 0;
 }
 #endif

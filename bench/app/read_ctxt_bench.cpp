@@ -3,14 +3,16 @@
 // kernel formatting the file; the ratio shows what stdio and the line scan
 // add on top. ReadCtxtAgainstBare alternates the two in one loop, so both
 // see the same machine state, and reports ctxt_over_bare.
-#include HOPMETER_APP_UNIT
-
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
+
+// Last: the unit brings in Xlib's macros (None, True, False), which would
+// clash with names inside the test frameworks' headers.
+#include HOPMETER_APP_UNIT
 
 namespace {
 

@@ -1,7 +1,5 @@
 // print_sample and ascii_sparkline: the exact console text, the worked
 // example of twelve rates, and the level rule at its edges in both ramps.
-#include HOPMETER_APP_UNIT
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,10 @@
 #include <string>
 
 #include "app_test_support.h"
+
+// Last: the unit brings in Xlib's macros (None, True, False), which would
+// clash with names inside the test frameworks' headers.
+#include HOPMETER_APP_UNIT
 
 namespace {
 

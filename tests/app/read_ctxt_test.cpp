@@ -1,13 +1,15 @@
 // read_ctxt against small /proc/stat stand-ins: which pieces match, how the
 // number is taken, and the failures that must leave the target untouched.
-#include HOPMETER_APP_UNIT
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "app_test_support.h"
+
+// Last: the unit brings in Xlib's macros (None, True, False), which would
+// clash with names inside the test frameworks' headers.
+#include HOPMETER_APP_UNIT
 
 namespace {
 

@@ -2,8 +2,6 @@
 // counter file that each step rewrites: the rate against the measured time,
 // steps whose clock does not advance, a counter that goes down, the 60-entry
 // window, and the lost counter.
-#include HOPMETER_APP_UNIT
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +9,10 @@
 #include <vector>
 
 #include "app_test_support.h"
+
+// Last: the unit brings in Xlib's macros (None, True, False), which would
+// clash with names inside the test frameworks' headers.
+#include HOPMETER_APP_UNIT
 
 namespace {
 

@@ -1,0 +1,141 @@
+// Frames drawn one over the other on the real display layer (DISPLAY, the
+// test command's Xvfb): the window built as main builds it, filled with the
+// example data, and read back after each draw_all. Anti-aliased rims,
+// shadows and text blend over what lies below them, so any pixel a frame
+// does not clear first drifts from one frame to the next.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app_test_support.h"
+#include "common/themes.h"
+
+// Last: the unit brings in Xlib's macros (None, True, False), which would
+// clash with names inside the test frameworks' headers.
+#include HOPMETER_APP_UNIT
+
+namespace {
+
+// One display for the whole program: the font cache is keyed by the display
+// and outlives XCloseDisplay.
+Display* shared_display() {
+    static Display* dpy = XOpenDisplay(nullptr);
+    return dpy;
+}
+
+struct Frame {
+    int w = 0;
+    int h = 0;
+    std::vector<uint32_t> px;
+};
+
+Frame read_window() {
+    Frame f;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(g_display, g_window, &a)) return f;
+    XImage* img = XGetImage(g_display, g_window, 0, 0, static_cast<unsigned>(a.width),
+                            static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!img) return f;
+    f.w = a.width;
+    f.h = a.height;
+    f.px.reserve(static_cast<std::size_t>(f.w) * f.h);
+    for (int y = 0; y < f.h; ++y)
+        for (int x = 0; x < f.w; ++x) f.px.push_back(XGetPixel(img, x, y) & 0xFFFFFFu);
+    XDestroyImage(img);
+    return f;
+}
+
+// Pixels that differ, and the first of them, for the failure message.
+std::string diff(const Frame& a, const Frame& b) {
+    if (a.w != b.w || a.h != b.h) return "size differs";
+    long count = 0;
+    std::string first;
+    for (std::size_t i = 0; i < a.px.size(); ++i) {
+        if (a.px[i] == b.px[i]) continue;
+        if (count++ == 0) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, " first at (%d, %d): %06x then %06x",
+                          static_cast<int>(i % a.w), static_cast<int>(i / a.w), a.px[i], b.px[i]);
+            first = buf;
+        }
+    }
+    return count == 0 ? std::string() : std::to_string(count) + " pixels differ;" + first;
+}
+
+class FrameRepeat : public testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        g_display = shared_display();
+        if (!g_display) GTEST_SKIP() << "no display";
+        std::vector<const char*> argv = {"hopmeter"};
+        if (*GetParam()) {
+            argv.push_back("--theme");
+            argv.push_back(GetParam());
+        }
+        qz_theme_active_ref() = nullptr;
+        g_opts = QzOptions{};
+        ASSERT_EQ(qz_options_parse(static_cast<int>(argv.size()), argv.data(), "hopmeter", "1.0.0",
+                                   nullptr, {}, g_qz_log_columns, g_opts),
+                  kQzOptionsGoOn);
+        g_theme = g_opts.theme;
+        const int screen = QZXDefaultScreen(g_display);
+        create_window(screen);
+        name_and_map_window();
+        g_gc = QZXDefaultGC(g_display, screen);
+        styles_ = new SStyle_Manager;
+        styles_->dpy = g_display;
+        styles_->win = g_window;
+        styles_->screen = screen;
+        styles_->gc = g_gc;
+        g_styles = styles_;
+        add_styles(*styles_);
+        create_widgets(screen);
+    }
+    void TearDown() override {
+        if (!g_display) return;
+        // The widgets stay allocated (the application never frees them
+        // either); only the globals let go of them.
+        g_title_label = g_status_label = g_info_label = g_spark_label = nullptr;
+        g_interval_label = g_summary_label = nullptr;
+        g_graph = nullptr;
+        g_interval_entry = nullptr;
+        g_refresh_button = g_stop_button = g_mock_button = g_selftest_button = nullptr;
+        XDestroyWindow(g_display, g_window);
+        g_window = 0;
+        delete styles_;
+        g_styles = nullptr;
+    }
+
+    SStyle_Manager* styles_ = nullptr;
+};
+
+TEST_P(FrameRepeat, TwentyFramesGiveTheFirstFramesPixels) {
+    {
+        apptest::StdoutCapture quiet;
+        do_example();  // content in every widget: labels, graph line, entry
+    }
+    // A hovered graph draws its readout too.
+    g_graph->on_motion(400, 300);
+    draw_all();
+    const Frame first = read_window();
+    ASSERT_EQ(first.w, 960);
+    ASSERT_EQ(first.h, 680);
+    for (int i = 2; i <= 20; ++i) {
+        draw_all();
+        const std::string d = diff(first, read_window());
+        ASSERT_EQ(d, "") << "frame " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, FrameRepeat, testing::Values("", "github-light", "github-dark"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = *info.param ? info.param : "no_theme";
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+}  // namespace

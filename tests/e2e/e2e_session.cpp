@@ -1,0 +1,239 @@
+// The end-to-end session: fork and exec for the program and the window
+// manager, a reader thread for standard output, and the input tools run
+// through the shell with the session's DISPLAY. Relies on Xvfb, openbox,
+// xdotool and wmctrl on PATH.
+#include "e2e_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+namespace {
+
+void pause_briefly() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd,
+            const std::string& err_path) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
+    const int null_in = open("/dev/null", O_RDONLY);
+    if (null_in >= 0) dup2(null_in, 0);
+    const int out = out_fd >= 0 ? out_fd : open("/dev/null", O_WRONLY);
+    if (out >= 0) dup2(out, 1);
+    const int err =
+        open(err_path.empty() ? "/dev/null" : err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+}  // namespace
+
+double now_seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string make_temp_dir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "hopmeter_e2e_XXXXXX").string();
+    return mkdtemp(tmpl.data()) ? tmpl : std::string();
+}
+
+Session::Session(WindowManager wm) {
+    if (xvfb_.display().empty() || wm == WindowManager::None) return;
+    // Openbox announces itself (wmctrl -m answers) before it manages
+    // windows and drops a map request that comes in between; its start-up
+    // command runs only once it is ready, so that command marks the moment.
+    const std::string dir = make_temp_dir();
+    const std::string ready = dir + "/ready";
+    wm_pid_ =
+        spawn({"openbox", "--startup", "touch " + ready}, {"DISPLAY=" + xvfb_.display()}, -1, "");
+    while (access(ready.c_str(), F_OK) != 0) pause_briefly();
+    std::filesystem::remove_all(dir);
+}
+
+Session::~Session() {
+    if (pid_ > 0 && exit_status_ == -2) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (reader_.joinable()) reader_.join();
+    if (wm_pid_ > 0) {
+        kill(wm_pid_, SIGTERM);
+        waitpid(wm_pid_, nullptr, 0);
+    }
+    if (!err_path_.empty()) std::remove(err_path_.c_str());
+}
+
+bool Session::start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    if (xvfb_.display().empty()) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    char tmpl[] = "/tmp/hopmeter_e2e_err_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd >= 0) close(fd);
+    err_path_ = tmpl;
+    std::vector<std::string> argv = {HOPMETER_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> full_env = {"DISPLAY=" + xvfb_.display()};
+    full_env.insert(full_env.end(), env.begin(), env.end());
+    pid_ = spawn(argv, full_env, fds[1], err_path_);
+    close(fds[1]);
+    if (pid_ < 0) {
+        close(fds[0]);
+        return false;
+    }
+    reader_ = std::thread([this, in = fds[0]] { read_stdout(in); });
+    return true;
+}
+
+void Session::read_stdout(int fd) {
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const double t = now_seconds();
+        std::lock_guard<std::mutex> lock(mu_);
+        partial_.append(buf, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
+            lines_.push_back({partial_.substr(0, nl), t});
+            partial_.erase(0, nl + 1);
+        }
+        cv_.notify_all();
+    }
+    close(fd);
+    std::lock_guard<std::mutex> lock(mu_);
+    eof_ = true;
+    cv_.notify_all();
+}
+
+std::string Session::wait_window() {
+    for (;;) {
+        std::string id =
+            run("xdotool search --onlyvisible --name '^hopmeter - pack_tessel$' 2>/dev/null");
+        if (!id.empty()) {
+            window_ = id.substr(0, id.find('\n'));
+            return window_;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return "";
+        }
+        pause_briefly();
+    }
+}
+
+int Session::wait_exit() {
+    if (exit_status_ != -2) return exit_status_;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return exit_status_;
+}
+
+bool Session::running() {
+    if (exit_status_ != -2) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+}
+
+void Session::send_signal(int sig) {
+    if (pid_ > 0 && exit_status_ == -2) kill(pid_, sig);
+}
+
+std::vector<Line> Session::lines() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return lines_;
+}
+
+std::size_t Session::wait_line(const std::string& text, std::size_t from) {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+        for (std::size_t i = from; i < lines_.size(); ++i)
+            if (lines_[i].text.find(text) != std::string::npos) return i;
+        if (eof_) return std::string::npos;
+        cv_.wait(lock);
+    }
+}
+
+void Session::wait_lines(std::size_t n) {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return lines_.size() >= n || eof_; });
+}
+
+std::string Session::out_text() {
+    if (reader_.joinable()) reader_.join();
+    std::lock_guard<std::mutex> lock(mu_);
+    std::string text;
+    for (const Line& l : lines_) text += l.text + "\n";
+    return text + partial_;
+}
+
+std::string Session::err_text() {
+    return read_file(err_path_);
+}
+
+void Session::click(int x, int y) {
+    run("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " +
+        std::to_string(y) + " click 1");
+}
+
+void Session::key(const std::string& keys) {
+    run("xdotool key " + keys);
+}
+
+void Session::type(const std::string& text) {
+    run("xdotool type '" + text + "'");
+}
+
+void Session::set_interval(const std::string& text) {
+    click(135, 562);
+    key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
+    type(text);
+}
+
+std::string Session::run(const std::string& command, int* status) {
+    const std::string line = "DISPLAY=" + xvfb_.display() + " " + command;
+    std::FILE* p = popen(line.c_str(), "r");
+    std::string out;
+    if (!p) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buf[512];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    const int rc = pclose(p);
+    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return out;
+}
+
+}  // namespace e2e

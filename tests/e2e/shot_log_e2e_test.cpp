@@ -1,0 +1,232 @@
+// The background worker seen from outside: --screenshot writes a PNG that
+// libpng decodes to the window's pixels, and --logging keeps a CSV log on
+// the worker's schedule that every way of ending leaves with exactly one
+// "shutdown" record; a log file of another layout is refused untouched.
+#include <png.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/themes.h"
+#include "e2e_session.h"
+
+namespace {
+
+using e2e::Session;
+using e2e::WindowManager;
+
+struct Rgb {
+    std::vector<std::uint8_t> px;
+    int w = 0;
+    int h = 0;
+
+    std::uint32_t at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
+        return (std::uint32_t{px[i]} << 16) | (std::uint32_t{px[i + 1]} << 8) | px[i + 2];
+    }
+};
+
+// Decoded by libpng; empty when the file is not a readable PNG.
+Rgb read_png(const std::string& path) {
+    Rgb out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    out.px.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, out.px.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    out.w = static_cast<int>(image.width);
+    out.h = static_cast<int>(image.height);
+    return out;
+}
+
+struct TempDir {
+    std::string path = e2e::make_temp_dir();
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
+
+// Pixels of a rectangle that differ between two pictures.
+long differing(const Rgb& a, const Rgb& b, int x0, int y0, int x1, int y1) {
+    long n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+
+// --- Screenshot ---
+
+TEST(HopmeterScreenshot, PictureShowsTheWindowAndEndsWithStatusZero) {
+    TempDir dir;
+    const std::string shot = dir.path + "/light.png";
+    Session s;
+    ASSERT_TRUE(s.start({"--screenshot", shot}));
+    // The window as the X server shows it, read while the worker waits.
+    const std::string win = s.wait_window();
+    ASSERT_FALSE(win.empty()) << s.err_text();
+    s.wait_line("ctx switches: ");
+    const std::string seen = dir.path + "/seen.png";
+    int status = -1;
+    s.run("import -window " + win + " png:" + seen, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.err_text(), "screenshot written to " + shot + "\n");
+
+    const Rgb picture = read_png(shot);
+    const Rgb window = read_png(seen);
+    ASSERT_EQ(picture.w, 960);
+    ASSERT_EQ(picture.h, 680);
+    ASSERT_EQ(window.w, 960);
+    ASSERT_EQ(window.h, 680);
+    // Title, the four buttons and the background under the summary line.
+    EXPECT_EQ(differing(picture, window, 20, 12, 940, 38), 0);
+    EXPECT_EQ(differing(picture, window, 185, 545, 740, 579), 0);
+    EXPECT_EQ(differing(picture, window, 0, 630, 960, 680), 0);
+    EXPECT_EQ(picture.at(5, 675), 0xFFFFFFu) << "the window's white background";
+}
+
+TEST(HopmeterScreenshot, DarkThemeShowsThemedRoundedControls) {
+    TempDir dir;
+    const std::string shot = dir.path + "/dark.png";
+    Session s;
+    ASSERT_TRUE(s.start({"--theme", "github-dark", "--screenshot", shot}));
+    EXPECT_EQ(s.wait_exit(), 0);
+    const Rgb picture = read_png(shot);
+    ASSERT_EQ(picture.w, 960);
+    ASSERT_EQ(picture.h, 680);
+    const QzTheme* theme = qz_theme_find("github-dark");
+    ASSERT_NE(theme, nullptr);
+    const std::uint32_t bg = (std::uint32_t(theme->bg.r) << 16) | (theme->bg.g << 8) | theme->bg.b;
+    EXPECT_EQ(picture.at(5, 675), bg);
+    // The "Refresh" button (185, 545, 100 x 34): its corner pixel is cut
+    // away to the background, the middle of its top edge is drawn.
+    EXPECT_EQ(picture.at(185, 545), bg);
+    EXPECT_NE(picture.at(235, 545), bg);
+    EXPECT_NE(picture.at(235, 562), bg);
+}
+
+TEST(HopmeterScreenshot, QuietSaysNothing) {
+    TempDir dir;
+    const std::string shot = dir.path + "/quiet.png";
+    Session s;
+    ASSERT_TRUE(s.start({"--quiet", "--screenshot", shot}));
+    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.err_text(), "");
+    EXPECT_EQ(read_png(shot).w, 960);
+}
+
+// --- Logging ---
+
+const char* const kHeader =
+    "timestamp,app,event,cpu_user_jiffies,cpu_system_jiffies,cpu_idle_jiffies,"
+    "cpu_iowait_jiffies";
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
+        lines.push_back(text.substr(start, nl - start));
+    return lines;
+}
+
+std::size_t count_event(const std::vector<std::string>& lines, const std::string& event) {
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](auto& l) {
+        return l.find(",hopmeter," + event) != std::string::npos;
+    }));
+}
+
+// Waits until the log holds n sample records; the time each was first seen.
+std::vector<double> watch_samples(const std::string& path, std::size_t n) {
+    std::vector<double> seen;
+    while (seen.size() < n) {
+        const std::size_t have = count_event(split_lines(e2e::read_file(path)), "sample");
+        while (seen.size() < have) seen.push_back(e2e::now_seconds());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return seen;
+}
+
+enum class Ending { Sigint, Sigterm, WindowClose, ServerKilled };
+
+struct EndingCase {
+    Ending ending;
+    const char* name;
+};
+
+TEST(HopmeterLogging, EveryEndingLeavesOneShutdownRecordAndStatusZero) {
+    const EndingCase cases[] = {{Ending::Sigint, "SIGINT"},
+                                {Ending::Sigterm, "SIGTERM"},
+                                {Ending::WindowClose, "window closed"},
+                                {Ending::ServerKilled, "X server killed"}};
+    for (const EndingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string log = dir.path + "/logs/run.csv";  // directory made on the way
+        Session s(c.ending == Ending::WindowClose ? WindowManager::Openbox : WindowManager::None);
+        ASSERT_TRUE(s.start({"--logging", log, "--interval", "0.5"}));
+        ASSERT_FALSE(s.wait_window().empty()) << s.err_text();
+        // Samples at 0, 0.5, 1.0 ... s: seven of them span three seconds.
+        const std::vector<double> seen = watch_samples(log, 7);
+        const double mean_gap = (seen.back() - seen.front()) / 6;
+        EXPECT_GE(mean_gap, 0.4);
+        EXPECT_LE(mean_gap, 0.7);
+        switch (c.ending) {
+            case Ending::Sigint:
+                s.send_signal(SIGINT);
+                break;
+            case Ending::Sigterm:
+                s.send_signal(SIGTERM);
+                break;
+            case Ending::WindowClose:
+                s.run("wmctrl -c 'hopmeter - pack_tessel'");
+                break;
+            case Ending::ServerKilled:
+                s.xvfb().kill_now();
+                break;
+        }
+        EXPECT_EQ(s.wait_exit(), 0);
+        const std::vector<std::string> lines = split_lines(e2e::read_file(log));
+        ASSERT_GE(lines.size(), 9u);
+        EXPECT_EQ(lines.front(), kHeader);
+        EXPECT_EQ(count_event(lines, "shutdown"), 1u);
+        EXPECT_TRUE(lines.back().ends_with(",hopmeter,shutdown,,,,")) << lines.back();
+        for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+            SCOPED_TRACE(lines[i]);
+            unsigned long long v[4];
+            char ts[32];
+            EXPECT_EQ(
+                std::sscanf(lines[i].c_str(), "%20[0-9T:Z-],hopmeter,sample,%llu,%llu,%llu,%llu",
+                            ts, &v[0], &v[1], &v[2], &v[3]),
+                5);
+        }
+    }
+}
+
+TEST(HopmeterLogging, FileOfAnotherLayoutIsRefusedUnchanged) {
+    TempDir dir;
+    const std::string log = dir.path + "/other.csv";
+    const std::string content = "timestamp,app,event,rx_bytes\r\n2024-03-05T17:04:09Z,x,sample,1\n";
+    std::ofstream(log, std::ios::binary) << content;
+    Session s;
+    ASSERT_TRUE(s.start({"--logging", log}));
+    EXPECT_EQ(s.wait_exit(), 2);
+    EXPECT_EQ(s.err_text(), "error: logging file " + log +
+                                " exists with different header 'timestamp,app,event,rx_bytes', "
+                                "expected '" +
+                                kHeader + "'; refusing to append/truncate\n");
+    EXPECT_EQ(e2e::read_file(log), content);
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The hopmeter binary in its window on a private Xvfb with openbox: the
+// window itself, the four buttons clicked with real pointer input, the
+// interval typed into the entry, and the close request through the window
+// manager (wmctrl -c). Alt+F4 is the program's own key only without a
+// window manager, which would take it for itself: there it must not close
+// the window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e_session.h"
+
+namespace {
+
+using e2e::Session;
+using e2e::WindowManager;
+
+// Window coordinates of the controls.
+constexpr int kStopX = 335, kMockX = 475, kSelftestX = 657, kButtonY = 562;
+
+const std::string kHistPrefix = "history (switches/s, oldest -> newest): ";
+
+bool is_sample_line(const std::string& s) {
+    return s.rfind("ctx switches: ", 0) == 0;
+}
+
+// Code points in a UTF-8 text.
+std::size_t glyphs(const std::string& s) {
+    return static_cast<std::size_t>(
+        std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Closes the window through the window manager; the program's status.
+int close_through_wm(Session& s) {
+    int status = -1;
+    s.run("wmctrl -c 'hopmeter - pack_tessel'", &status);
+    EXPECT_EQ(status, 0) << "wmctrl found no window to close";
+    return s.wait_exit();
+}
+
+TEST(HopmeterWindow, OpensTitledAtItsDefaultSizeAndClosesThroughTheWindowManager) {
+    Session s(WindowManager::Openbox);
+    ASSERT_TRUE(s.start({}));
+    const std::string win = s.wait_window();
+    ASSERT_FALSE(win.empty()) << s.err_text();
+    EXPECT_EQ(s.run("xdotool getwindowname " + win), "hopmeter - pack_tessel\n");
+    const std::string geometry = s.run("xdotool getwindowgeometry " + win);
+    EXPECT_NE(geometry.find("Geometry: 960x680"), std::string::npos) << geometry;
+    // Watching starts at once: samples arrive without any input.
+    s.wait_line("ctx switches: ");
+    EXPECT_EQ(close_through_wm(s), 0);
+    EXPECT_EQ(s.err_text(), "");
+}
+
+TEST(HopmeterWindow, AltF4WithoutWindowManagerIsAKeyNotAClose) {
+    Session s;
+    ASSERT_TRUE(s.start({}));
+    const std::string win = s.wait_window();
+    ASSERT_FALSE(win.empty()) << s.err_text();
+    s.wait_line("ctx switches: ");
+    s.run("xdotool mousemove --window " + win + " 480 300");
+    s.key("alt+F4");
+    // Events are handled in order: once the later click has stopped
+    // watching, the key was handled and the program still runs.
+    s.click(kStopX, kButtonY);
+    ASSERT_NE(s.wait_line("hopmeter: stopped after "), std::string::npos);
+    EXPECT_TRUE(s.running());
+    // The server going away is an orderly close too.
+    s.xvfb().kill_now();
+    EXPECT_EQ(s.wait_exit(), 0);
+}
+
+TEST(HopmeterWindow, ExampleBlockIsPrintedWholeBeforeAnyLiveSample) {
+    Session s(WindowManager::Openbox);
+    ASSERT_TRUE(s.start({}));
+    ASSERT_FALSE(s.wait_window().empty()) << s.err_text();
+    s.set_interval("60");
+    const std::size_t mark = s.lines().size();
+    s.click(kMockX, kButtonY);
+    const std::size_t ok = s.wait_line("example: ok", mark);
+    ASSERT_NE(ok, std::string::npos);
+    // Pressing it again gives the same block: it starts from nothing. Well
+    // apart, so that the two presses are not a double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    s.click(kMockX, kButtonY);
+    s.wait_line("example: ok", ok + 1);
+    ASSERT_EQ(close_through_wm(s), 0);
+    const std::vector<e2e::Line> lines = s.lines();
+    std::string after;
+    for (std::size_t i = mark; i < lines.size(); ++i) after += lines[i].text + "\n";
+    const std::string block = e2e::read_file(HOPMETER_E2E_DATA "/example_block.txt");
+    ASSERT_FALSE(block.empty());
+    EXPECT_EQ(after, block + block);
+}
+
+TEST(HopmeterWindow, StopPrintsTheSummaryOnceAndNothingOnASecondPress) {
+    Session s(WindowManager::Openbox);
+    ASSERT_TRUE(s.start({}));
+    ASSERT_FALSE(s.wait_window().empty()) << s.err_text();
+    s.wait_line("ctx switches: ");
+    s.click(kStopX, kButtonY);
+    const std::size_t stop = s.wait_line("hopmeter: stopped after ");
+    ASSERT_NE(stop, std::string::npos);
+    // Well apart, so that the two presses are not a double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    s.click(kStopX, kButtonY);
+    ASSERT_EQ(close_through_wm(s), 0);
+    const std::vector<e2e::Line> lines = s.lines();
+    ASSERT_EQ(lines.size(), stop + 1) << "output after the first stop: " << lines.back().text;
+    long samples = 0;
+    double avg = 0, max = 0;
+    unsigned long long total = 0;
+    ASSERT_EQ(std::sscanf(lines[stop].text.c_str(),
+                          "hopmeter: stopped after %ld samples; avg %lf/s, max %lf/s, total %llu",
+                          &samples, &avg, &max, &total),
+              4)
+        << lines[stop].text;
+    // One sample per two console lines before the stop.
+    EXPECT_EQ(static_cast<std::size_t>(samples) * 2, stop);
+    EXPECT_GT(total, 0u);
+}
+
+TEST(HopmeterWindow, SelftestPrintsThreeGrowingReports) {
+    Session s(WindowManager::Openbox);
+    ASSERT_TRUE(s.start({}));
+    ASSERT_FALSE(s.wait_window().empty()) << s.err_text();
+    s.set_interval("60");  // no live sample in between
+    s.click(kSelftestX, kButtonY);
+    const std::size_t ok = s.wait_line("selftest: ");
+    ASSERT_EQ(close_through_wm(s), 0);
+    const std::vector<e2e::Line> lines = s.lines();
+    ASSERT_NE(ok, std::string::npos);
+    EXPECT_EQ(lines[ok].text, "selftest: ok (3 samples, graph drawn)");
+    ASSERT_GE(ok, 6u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::string& figures = lines[ok - 6 + 2 * k].text;
+        const std::string& bars = lines[ok - 5 + 2 * k].text;
+        SCOPED_TRACE(figures);
+        EXPECT_TRUE(is_sample_line(figures));
+        ASSERT_EQ(bars.rfind(kHistPrefix, 0), 0u);
+        EXPECT_EQ(glyphs(bars.substr(kHistPrefix.size())), k + 1);
+    }
+}
+
+TEST(HopmeterWindow, HalfSecondIntervalSamplesTwiceASecond) {
+    Session s(WindowManager::Openbox);
+    ASSERT_TRUE(s.start({}));
+    ASSERT_FALSE(s.wait_window().empty()) << s.err_text();
+    s.set_interval("0.5");
+    const std::size_t mark = s.lines().size();
+    // Eight samples (sixteen lines) after the last key.
+    s.wait_lines(mark + 16);
+    ASSERT_EQ(close_through_wm(s), 0);
+    const std::vector<e2e::Line> lines = s.lines();
+    std::vector<double> times;
+    for (std::size_t i = mark; i < lines.size(); ++i)
+        if (is_sample_line(lines[i].text)) times.push_back(lines[i].t);
+    ASSERT_GE(times.size(), 8u);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    const double median = gaps[gaps.size() / 2];
+    EXPECT_GE(median, 0.45);
+    EXPECT_LE(median, 0.75);
+}
+
+}  // namespace
