@@ -80,6 +80,17 @@ struct Stroker {
         }
     }
 
+    // The whole-pixel offset of the edge on the side `side` (+1 or -1)
+    // along the normal (-uy, ux) of a segment, as the segment draws it.
+    PointF side_offset(double ux, double uy, double side) const {
+        PointF lo, hi;
+        edge_offsets(ux, uy, &lo, &hi);
+        double nx = -uy * side, ny = ux * side;
+        return nx * hi.x + ny * hi.y > nx * lo.x + ny * lo.y ? hi : lo;
+    }
+
+    // Joins fill the gap between the segments' own outer edges, so their
+    // corners fall on the same whole pixels as the segments'.
     void join(PointF prev, PointF v, PointF next) {
         UINT join = pen.style & PS_JOIN_MASK;
         if (join == PS_JOIN_ROUND) return disc(v);
@@ -91,14 +102,14 @@ struct Stroker {
         if (cross == 0) return;
         // The outer side of the turn is where the two offset edges part.
         double side = cross > 0 ? -1 : 1;
-        PointF o1 = {v.x - d1y * half * side, v.y + d1x * half * side};
-        PointF o2 = {v.x - d2y * half * side, v.y + d2x * half * side};
+        PointF f1 = side_offset(d1x, d1y, side), f2 = side_offset(d2x, d2y, side);
+        PointF o1 = {v.x + f1.x, v.y + f1.y}, o2 = {v.x + f2.x, v.y + f2.y};
         double cos_turn = d1x * d2x + d1y * d2y;
         double miter = 1 / std::sqrt(std::max((1 + cos_turn) / 2, 1e-12));  // in half widths
         if (join == PS_JOIN_MITER && miter <= kMiterLimit) {
-            double bx = o1.x + o2.x - 2 * v.x, by = o1.y + o2.y - 2 * v.y;
-            double bl = std::hypot(bx, by);
-            PointF m = {v.x + bx / bl * half * miter, v.y + by / bl * half * miter};
+            // Where the outer edge lines meet: o1 + t * d1 = o2 - s * d2.
+            double t = ((o2.x - o1.x) * d2y - (o2.y - o1.y) * d2x) / cross;
+            PointF m = {o1.x + t * d1x, o1.y + t * d1y};
             polygon({v, o1, m, o2});
         } else {
             polygon({v, o1, o2});
