@@ -1,7 +1,6 @@
 // Key text that is more than one byte of UTF-8, from a real key of a
 // German layout set before the layer connects: XLookupString cuts it to the
-// caller's buffer. Pending: the Linux Win32 layer gives such keys no
-// virtual key yet, so no key event is produced.
+// caller's buffer.
 #include <gtest/gtest.h>
 
 #include <string>
