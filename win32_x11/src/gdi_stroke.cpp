@@ -4,10 +4,15 @@
 // every pixel is written once). Dashed pens cut the path into dashes first,
 // each with its own caps.
 //
-// Caps: flat ends at the point, square ends half the width beyond it,
-// round ends with a half disc. Joins: round, bevel, or mitred up to a miter
-// length of 10 times the half width (GDI's default miter limit), beyond
-// which a bevel is drawn.
+// Edges sit on whole pixels, as GDI places them (measured against Windows'
+// GDI as Wine runs it): a segment's long edges and a square cap's reach are
+// its half width rounded per axis, one side rounded away from the line, so
+// a pen is never thinner than its width. Caps: flat ends at the point,
+// square ends about half the width beyond it, round ends with a half disc.
+// Joins: round, bevel, or mitred up to a miter length of 10 times the half
+// width (GDI's default miter limit), beyond which a bevel is drawn; they
+// meet the segments' rounded edges. Limits: a geometric PS_DOT pen with
+// square or round caps draws every dot here; Wine draws only the first.
 #include "gdi_draw.h"
 
 #include <algorithm>
@@ -18,6 +23,23 @@ namespace w32x {
 namespace {
 
 constexpr double kMiterLimit = 10.0;
+
+// Whole-pixel rounding of pen offsets: to the nearest pixel with halves
+// toward +x/+y, and away from the line.
+double nearest(double v) {
+    return std::floor(v + 0.5);
+}
+double away(double v) {
+    return v < 0 ? std::floor(v) : std::ceil(v);
+}
+// How far a square cap reaches past the last point, per axis: away from
+// the line, except that half a pixel (odd widths along an axis) is
+// dropped, so such a cap adds (width - 1) / 2 pixels at both ends.
+double cap_reach(double v) {
+    double m = std::fabs(v);
+    double r = m - std::floor(m) == 0.5 ? std::floor(m) : std::ceil(m);
+    return v < 0 ? -r : r;
+}
 
 struct Stroker {
     const PenObj& pen;
@@ -54,8 +76,6 @@ struct Stroker {
     void edge_offsets(double ux, double uy, PointF* lo, PointF* hi) const {
         double nx = -uy * half, ny = ux * half;
         if (nx < 0 || (nx == 0 && ny < 0)) nx = -nx, ny = -ny;
-        auto away = [](double v) { return v < 0 ? std::floor(v) : std::ceil(v); };
-        auto nearest = [](double v) { return std::floor(v + 0.5); };
         *hi = {away(nx), away(ny)};
         *lo = {nearest(-nx), nearest(-ny)};
     }
@@ -63,11 +83,23 @@ struct Stroker {
     void segment(PointF a, PointF b, bool cap_a, bool cap_b) {
         double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
         if (len == 0) return;
-        double ux = dx / len, uy = dy / len;
+        capped_segment(a, b, dx / len, dy / len, cap_a, cap_b);
+    }
+
+    // A dash too short for a straight part: its two caps around `c`,
+    // facing along (ux, uy).
+    void lone_caps(PointF c, double ux, double uy) {
+        if ((pen.style & PS_ENDCAP_MASK) == PS_ENDCAP_ROUND) return disc(c);
+        capped_segment(c, c, ux, uy, true, true);
+    }
+
+    void capped_segment(PointF a, PointF b, double ux, double uy, bool cap_a, bool cap_b) {
         UINT cap = pen.style & PS_ENDCAP_MASK;
-        double ea = cap_a && cap == PS_ENDCAP_SQUARE ? half : 0;
-        double eb = cap_b && cap == PS_ENDCAP_SQUARE ? half : 0;
-        PointF a2 = {a.x - ux * ea, a.y - uy * ea}, b2 = {b.x + ux * eb, b.y + uy * eb};
+        PointF a2 = a, b2 = b;
+        if (cap == PS_ENDCAP_SQUARE) {
+            if (cap_a) a2 = {a.x + nearest(-ux * half), a.y + nearest(-uy * half)};
+            if (cap_b) b2 = {b.x + cap_reach(ux * half), b.y + cap_reach(uy * half)};
+        }
         PointF lo, hi;
         edge_offsets(ux, uy, &lo, &hi);
         polygon({{a2.x + lo.x, a2.y + lo.y},
@@ -154,21 +186,28 @@ struct DashedPath {
     std::vector<PointF> pts;
     std::vector<double> at;
 
-    PointF point_at(double d) const {
+    PointF point_at(double d, bool snap) const {
         size_t i = size_t(std::upper_bound(at.begin(), at.end(), d) - at.begin());
         i = std::clamp<size_t>(i, 1, pts.size() - 1);
         double len = at[i] - at[i - 1], f = len > 0 ? (d - at[i - 1]) / len : 0;
         f = std::clamp(f, 0.0, 1.0);
-        return {pts[i - 1].x + (pts[i].x - pts[i - 1].x) * f,
-                pts[i - 1].y + (pts[i].y - pts[i - 1].y) * f};
+        double x = pts[i - 1].x + (pts[i].x - pts[i - 1].x) * f;
+        double y = pts[i - 1].y + (pts[i].y - pts[i - 1].y) * f;
+        if (!snap) return {x, y};
+        // Dash ends fall on whole pixels, cut toward the start of their
+        // segment on each axis, as GDI places them.
+        auto cut = [](double v, double from) {
+            return v >= from ? std::floor(v + 1e-9) : std::ceil(v - 1e-9);
+        };
+        return {cut(x, pts[i - 1].x), cut(y, pts[i - 1].y)};
     }
     // The points from arc length d0 to d1, corners included.
     void piece(double d0, double d1, std::vector<PointF>& out) const {
         out.clear();
-        out.push_back(point_at(d0));
+        out.push_back(point_at(d0, true));
         for (size_t i = 1; i + 1 < pts.size(); ++i)
             if (at[i] > d0 && at[i] < d1) out.push_back(pts[i]);
-        out.push_back(point_at(d1));
+        out.push_back(point_at(d1, true));
     }
 };
 
@@ -205,9 +244,16 @@ void stroke_dashed(Stroker& s, const PointF* p, int n, bool closed, const int* r
                 double a = std::max(d + shrink, 0.0), b = std::min(d + runs[r] - shrink, total);
                 if (d + runs[r] <= 0 || d >= total) continue;
                 if (a >= b) {
-                    // A lone cap keeps the direction of the path under it.
+                    // Lone caps keep the direction of the path under them.
                     double mid = std::clamp((d + d + runs[r]) / 2, 0.0, total);
-                    a = mid - 1e-3, b = mid + 1e-3;
+                    PointF p0 = path.point_at(mid - 1e-3, false);
+                    PointF p1 = path.point_at(mid + 1e-3, false);
+                    double len = std::hypot(p1.x - p0.x, p1.y - p0.y);
+                    if (len > 0) {
+                        s.lone_caps(path.point_at(mid, true), (p1.x - p0.x) / len,
+                                    (p1.y - p0.y) / len);
+                    }
+                    continue;
                 }
                 path.piece(a, b, piece);
                 s.path(piece.data(), int(piece.size()), false);
