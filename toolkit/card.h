@@ -59,6 +59,10 @@ struct CachedCard {
     std::int32_t w = 0;
     std::int32_t h = 0;
     std::int32_t margin = 0;
+    // Per row, the first run of fully opaque pixels as [begin, end) columns
+    // (begin == end: none); drawn without reading what lies under them.
+    std::vector<std::int32_t> opaque_begin;
+    std::vector<std::int32_t> opaque_end;
 };
 
 // Room around the card for the rim and the shadow.

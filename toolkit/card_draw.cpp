@@ -6,8 +6,9 @@
 // in place and put back with XPutImage; when the read fails, the opaque
 // rendering over the backdrop is put instead. Requires a TrueColor visual of
 // depth 24 or more; anything else declines so that callers draw plainly.
-// The blend buffer is kept across calls so that a warm draw allocates only
-// the image records the layer hands out.
+// The blend buffer is kept across calls, and the layer reuses its image
+// records, so that a warm draw allocates nothing. Each row's run of opaque
+// card pixels, found once per rendering, is copied without blending.
 #include <algorithm>
 #include <cstring>
 
@@ -56,6 +57,20 @@ CardSpec make_spec(int w, int h, int radius, Srgb top, Srgb bottom, Srgb border,
     return s;
 }
 
+void find_opaque_runs(CachedCard& card) {
+    card.opaque_begin.assign(static_cast<std::size_t>(card.h), 0);
+    card.opaque_end.assign(static_cast<std::size_t>(card.h), 0);
+    for (int y = 0; y < card.h; ++y) {
+        const std::uint32_t* row = card.pixels.data() + static_cast<std::size_t>(y) * card.w;
+        int b = 0;
+        while (b < card.w && (row[b] >> 24) != 255) ++b;
+        int e = b;
+        while (e < card.w && (row[e] >> 24) == 255) ++e;
+        card.opaque_begin[static_cast<std::size_t>(y)] = b;
+        card.opaque_end[static_cast<std::size_t>(y)] = e;
+    }
+}
+
 const CachedCard& cached_rendering(const CardSpec& spec) {
     CardCache& cache = card_cache();
     const CardKey key = card_key(spec);
@@ -64,6 +79,7 @@ const CachedCard& cached_rendering(const CardSpec& spec) {
     CachedCard card;
     card.margin = card_margin(spec);
     card.pixels = render_card_rgba(spec, card.w, card.h);
+    find_opaque_runs(card);
     if (cache.size() > kCardLimit) cache.clear();
     return cache.emplace(key, std::move(card)).first->second;
 }
@@ -116,10 +132,18 @@ bool blend_onto(Display* dpy, Drawable d, GC gc, const CachedCard& card, int ox,
     if (!under) return false;
     g_blend.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
+        const int cy = c.top - oy + y;
         const std::uint32_t* src =
-            card.pixels.data() + static_cast<std::size_t>(c.top - oy + y) * card.w + (c.left - ox);
+            card.pixels.data() + static_cast<std::size_t>(cy) * card.w + (c.left - ox);
         std::uint32_t* dst = g_blend.data() + static_cast<std::size_t>(y) * w;
-        for (int x = 0; x < w; ++x) dst[x] = blend(src[x], window_pixel(under, x, y));
+        // The opaque run in this row's columns [0, w): the card alone.
+        const int rb =
+            std::clamp(card.opaque_begin[static_cast<std::size_t>(cy)] - (c.left - ox), 0, w);
+        const int re =
+            std::clamp(card.opaque_end[static_cast<std::size_t>(cy)] - (c.left - ox), rb, w);
+        for (int x = 0; x < rb; ++x) dst[x] = blend(src[x], window_pixel(under, x, y));
+        for (int x = rb; x < re; ++x) dst[x] = src[x] & 0xFFFFFF;
+        for (int x = re; x < w; ++x) dst[x] = blend(src[x], window_pixel(under, x, y));
     }
     XDestroyImage(under);
     return put_pixels(dpy, d, gc, g_blend.data(), w, h, c.left, c.top);
