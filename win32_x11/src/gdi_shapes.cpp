@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace w32x {
 namespace {
@@ -100,6 +101,28 @@ void curve_lines(const DcObj& dc, const CurveTest& t, const ScanWindow& w, SpanS
     }
 }
 
+// A wide pen draws a whole ellipse by stroking the closed polygon of whole
+// pixels through the ellipse of pixel centres, a vertex about every 1.5
+// pixels of its length: its joins and rounded edges then fall where GDI's
+// do (GDI strokes the flattened curve the same way).
+void wide_ellipse_outline(const PenObj& pen, const EllipseF& e, const ScanWindow& w, SpanSet& on,
+                          SpanSet& off) {
+    constexpr int kMaxVertices = 4096;
+    double rx = std::max(e.rx - 0.5, 0.0), ry = std::max(e.ry - 0.5, 0.0);
+    double length = 2 * M_PI * std::sqrt((rx * rx + ry * ry) / 2);
+    int n = std::clamp(int(std::ceil(length / 1.5)), 8, kMaxVertices);
+    thread_local std::vector<POINT> pts;
+    pts.clear();
+    for (int i = 0; i < n; ++i) {
+        double a = 2 * M_PI * i / n;
+        POINT p = {LONG(std::floor(e.cx + rx * std::cos(a) + 0.5)),
+                   LONG(std::floor(e.cy - ry * std::sin(a) + 0.5))};
+        if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
+    }
+    while (pts.size() > 1 && pts.back().x == pts[0].x && pts.back().y == pts[0].y) pts.pop_back();
+    pen_path_spans(pen, pts.data(), int(pts.size()), true, w, on, off);
+}
+
 void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve kind) {
     normalize(&l, &t, &r, &b);
     ScanWindow vw;
@@ -126,6 +149,7 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
     int y0 = std::max(int(std::floor(e.cy - e.ry + outer)) - 1, w.y0);
     int y1 = std::min(int(std::ceil(e.cy + e.ry - outer)) + 2, w.y1);
     bool thin = !null_pen && !pen.geometric;
+    bool stroked = !null_pen && pen.geometric && pen.width > 1 && kind == Curve::ellipse;
     for (int y = y0; y < y1; ++y) {
         int ox0, ox1, ix0, ix1;
         bool has_outer = ellipse_row(e, outer, y, &ox0, &ox1);
@@ -145,14 +169,18 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
             has_inner = ellipse_row(e, inner, y, &ix0, &ix1);
         }
         if (!has_inner) ix0 = ix1 = has_outer ? ox1 : 0;
-        if (!null_pen && has_outer) {
+        if (!null_pen && !stroked && has_outer) {
             auto arc = [&](int x, int yy) { return test.on_arc(x, yy); };
             add_kept(on, y, ox0, ix0, w, arc);
             add_kept(on, y, ix1, ox1, w, arc);
         }
-        if (kind != Curve::arc && has_inner)
+        // Under a stroked outline the brush fills the whole ellipse; the
+        // outline is cut out of it when painting.
+        if (stroked && has_outer) add_kept(fill, y, ox0, ox1, w, [](int, int) { return true; });
+        if (!stroked && kind != Curve::arc && has_inner)
             add_kept(fill, y, ix0, ix1, w, [&](int x, int yy) { return test.inside(x, yy); });
     }
+    if (stroked) wide_ellipse_outline(pen, e, w, on, off);
     if (!null_pen) curve_lines(dc, test, w, on, off);
     fill.shift_from(0, o.x, o.y), on.shift_from(0, o.x, o.y), off.shift_from(0, o.x, o.y);
     paint_shape(dc, fill, on, off);
