@@ -222,33 +222,36 @@ Step on_other(Parse& p) {
     return Step::next;
 }
 
-// Rows in matching order. A row with with_value also matches "name=...".
+// Whether an option's value may be attached as "name=value".
+enum class Form { bare, with_value };
+
+// Rows in matching order. A with_value row also matches "name=...".
 struct Row {
     const char* name;
-    bool with_value;
+    Form form;
     Step (*handle)(Parse&);
 };
 
 constexpr Row kRows[] = {
-    {"--help", false, on_help},
-    {"-h", false, on_help},
-    {"--version", false, on_version},
-    {"--theme", true, on_theme},
-    {"--geometry", true, on_geometry},
-    {"--fullscreen", false, on_fullscreen},
-    {"--screenshot", true, on_screenshot},
-    {"--verbose", false, on_verbose},
-    {"--quiet", false, on_quiet},
-    {"--logging", true, on_logging},
-    {"--interval", true, on_interval},
-    {"--prerender", false, on_prerender},
-    {"--render-mode", true, on_render_mode},
+    {"--help", Form::bare, on_help},
+    {"-h", Form::bare, on_help},
+    {"--version", Form::bare, on_version},
+    {"--theme", Form::with_value, on_theme},
+    {"--geometry", Form::with_value, on_geometry},
+    {"--fullscreen", Form::bare, on_fullscreen},
+    {"--screenshot", Form::with_value, on_screenshot},
+    {"--verbose", Form::bare, on_verbose},
+    {"--quiet", Form::bare, on_quiet},
+    {"--logging", Form::with_value, on_logging},
+    {"--interval", Form::with_value, on_interval},
+    {"--prerender", Form::bare, on_prerender},
+    {"--render-mode", Form::with_value, on_render_mode},
 };
 
 bool row_matches(const Row& row, const char* arg) {
     std::size_t n = std::strlen(row.name);
     if (std::strncmp(arg, row.name, n) != 0) return false;
-    return arg[n] == '\0' || (row.with_value && arg[n] == '=');
+    return arg[n] == '\0' || (row.form == Form::with_value && arg[n] == '=');
 }
 
 Step handle_argument(Parse& p) {

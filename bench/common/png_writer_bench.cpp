@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/png_writer.h"
+#include "memcpy_baseline.h"
 
 namespace {
 
@@ -31,21 +32,7 @@ std::vector<std::uint8_t> screenshot_pixels() {
     return rgb;
 }
 
-// Seconds per memcpy of size bytes: the fastest of several timed batches.
-double memcpy_seconds(std::size_t size) {
-    std::vector<std::uint8_t> from(size, 1), to(size);
-    double best = 1e30;
-    for (int batch = 0; batch < 7; ++batch) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < 20; ++i) {
-            std::memcpy(to.data(), from.data(), size);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-        }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 20);
-    }
-    return best;
-}
+using bench_baseline::memcpy_seconds;
 
 // Runs body once per iteration, timing it by hand so that the ratio to the
 // baseline uses the same clock.

@@ -15,26 +15,14 @@
 #include "../../win32_x11/src/present_surface.h"
 #include "../../win32_x11/src/window_registry.h"
 #include "../../win32_x11/src/x11_connection.h"
+#include "../common/memcpy_baseline.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWidth = 960, kHeight = 680;
 
-double memcpy_seconds(size_t bytes) {
-    std::vector<uint8_t> from(bytes, 1), to(bytes);
-    double best = 1e30;
-    for (int batch = 0; batch < 7; ++batch) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < 20; ++i) {
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-        }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 20);
-    }
-    return best;
-}
+using bench_baseline::memcpy_seconds;
 
 void server_round_trip(w32x::X11* x) {
     std::free(xcb_get_input_focus_reply(x->c, xcb_get_input_focus(x->c), nullptr));
@@ -70,7 +58,10 @@ HWND viewable_window(w32x::X11* x) {
     return nullptr;
 }
 
-void upload(benchmark::State& state, bool shm) {
+enum class Path { put_image, mit_shm };
+
+void upload(benchmark::State& state, Path path) {
+    const bool shm = path == Path::mit_shm;
     w32x::X11* x = w32x::x11();
     if (!x) {
         state.SkipWithError("no X server (DISPLAY)");
@@ -105,12 +96,12 @@ void upload(benchmark::State& state, bool shm) {
 }
 
 void BM_UploadMitShm(benchmark::State& state) {
-    upload(state, true);
+    upload(state, Path::mit_shm);
 }
 BENCHMARK(BM_UploadMitShm)->Unit(benchmark::kMicrosecond);
 
 void BM_UploadPutImage(benchmark::State& state) {
-    upload(state, false);
+    upload(state, Path::put_image);
 }
 BENCHMARK(BM_UploadPutImage)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "../../tests/win32_x11/dib_info.h"
+#include "../common/memcpy_baseline.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -18,29 +21,14 @@ const wchar_t kLine[] = L"ctxt 1234567 switches/s, avg 98765 max!!";
 constexpr int kGlyphs = static_cast<int>(sizeof kLine / sizeof kLine[0]) - 1;
 static_assert(kGlyphs == 40);
 
-double memcpy_seconds(size_t bytes) {
-    std::vector<uint8_t> from(bytes, 1), to(bytes);
-    double best = 1e30;
-    for (int batch = 0; batch < 9; ++batch) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < 2000; ++i) {
-            std::memcpy(to.data(), from.data(), bytes);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-        }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 2000);
-    }
-    return best;
-}
+using bench_baseline::memcpy_seconds;
 
-void text_out(benchmark::State& state, bool fixed, int bk_mode) {
+enum class Face { proportional, fixed };
+
+void text_out(benchmark::State& state, Face face, int bk_mode) {
+    const bool fixed = face == Face::fixed;
     HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = kWidth;
-    bi.bmiHeader.biHeight = -kHeight;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = wtest::top_down_rgb32(kWidth, kHeight);
     void* bits = nullptr;
     HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
@@ -59,7 +47,7 @@ void text_out(benchmark::State& state, bool fixed, int bk_mode) {
     SIZE cell{};
     GetTextExtentPoint32W(dc, kLine, kGlyphs, &cell);
     TextOutW(dc, 4, 30, kLine, kGlyphs);  // renders and caches the glyphs
-    double baseline = memcpy_seconds(size_t(cell.cx) * size_t(cell.cy) * 4);
+    double baseline = memcpy_seconds(size_t(cell.cx) * size_t(cell.cy) * 4, 9, 2000);
     auto t0 = Clock::now();
     for (auto _ : state) {
         TextOutW(dc, 4, 30, kLine, kGlyphs);
@@ -80,13 +68,13 @@ void text_out(benchmark::State& state, bool fixed, int bk_mode) {
 }
 
 void BM_TextOutProportionalTransparent(benchmark::State& s) {
-    text_out(s, false, TRANSPARENT);
+    text_out(s, Face::proportional, TRANSPARENT);
 }
 void BM_TextOutProportionalOpaque(benchmark::State& s) {
-    text_out(s, false, OPAQUE);
+    text_out(s, Face::proportional, OPAQUE);
 }
 void BM_TextOutFixedTransparent(benchmark::State& s) {
-    text_out(s, true, TRANSPARENT);
+    text_out(s, Face::fixed, TRANSPARENT);
 }
 BENCHMARK(BM_TextOutProportionalTransparent);
 BENCHMARK(BM_TextOutProportionalOpaque);

@@ -1,32 +1,22 @@
 // A stand-in application with a real window for the worker's screenshot:
-// it defines the process-wide state as the application's unit does, opens
-// the display, creates, maps and draws a 120 x 80 window (background
-// 0x204080, a 30 x 20 patch of 0xFF0000 at 10,10), starts the worker with
-// the real window capture and serves the window's events. PROBE_MAIN:
+// with the process-wide state of probe_globals.cpp (as the application's
+// unit defines it), it opens the display, creates, maps and draws a
+// 120 x 80 window (background 0x204080, a 30 x 20 patch of 0xFF0000 at
+// 10,10), starts the worker with the real window capture and serves the
+// window's events. PROBE_MAIN:
 //   wait        serve until the worker or a signal ends the process
 //   close-at=S  S seconds after start, close the display and return 0, as
 //               the application does when its window is closed
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "common/options.h"
 #include "common/worker.h"
 #include "xlib/xlib.h"
 
-// The process-wide state, as the application defines it.
-QzOptions g_opts;
-QzCsvLogger g_logger;
-std::mutex g_log_mu;
-std::atomic<int> g_qz_stop{0};
-int g_qz_wait[2] = {-1, -1};
-const char* const g_qz_app_name = "hopmeter";
-const std::vector<std::string> g_qz_log_columns = {"cpu_user_jiffies", "cpu_system_jiffies",
-                                                   "cpu_idle_jiffies", "cpu_iowait_jiffies"};
+// The process-wide state is defined in probe_globals.cpp.
 
 int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();

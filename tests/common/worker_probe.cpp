@@ -1,6 +1,7 @@
-// A stand-in application for the worker tests: it defines the process-wide
-// state exactly as the application's unit does, parses the common options,
-// starts the worker and then behaves as PROBE_MAIN says:
+// A stand-in application for the worker tests: with the process-wide state
+// of probe_globals.cpp (exactly as the application's unit defines it), it
+// parses the common options, starts the worker and then behaves as
+// PROBE_MAIN says:
 //   wait            block until a signal ends the process
 //   return-after=N  return from main once the log holds N samples
 //   return-on-capture  return from main as soon as a capture has begun
@@ -26,24 +27,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "common/options.h"
 #include "common/screenshot.h"
 #include "common/worker.h"
 
-// The process-wide state, as the application defines it.
-QzOptions g_opts;
-QzCsvLogger g_logger;
-std::mutex g_log_mu;
-std::atomic<int> g_qz_stop{0};
-int g_qz_wait[2] = {-1, -1};
-const char* const g_qz_app_name = "hopmeter";
-const std::vector<std::string> g_qz_log_columns = {"cpu_user_jiffies", "cpu_system_jiffies",
-                                                   "cpu_idle_jiffies", "cpu_iowait_jiffies"};
+// The process-wide state is defined in probe_globals.cpp.
 
 namespace {
 

@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include "dib_info.h"
+
 namespace fonttest {
 
 inline constexpr const char* kDejaVuDir = "/usr/share/fonts/truetype/dejavu";
@@ -62,13 +64,7 @@ class Canvas {
   public:
     Canvas(int width, int height, uint32_t fill = 0xFFFFFF) : width_(width), height_(height) {
         dc_ = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
+        BITMAPINFO bi = wtest::top_down_rgb32(width, height);
         void* bits = nullptr;
         bitmap_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         pixels_ = static_cast<uint32_t*>(bits);

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "dib_info.h"
 #include "window_test_support.h"
 
 namespace wtest {
@@ -20,13 +21,7 @@ inline uint32_t pattern(int x, int y, int seed) {
 
 // A DIB section filled with pattern(seed), copied into the window with BitBlt.
 inline void blit_pattern(HWND hwnd, int w, int h, int seed) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = top_down_rgb32(w, h);
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(dib, nullptr);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "window_private_display.h"
@@ -72,13 +73,31 @@ TEST(WaitTest, InputAlreadyWaitingEndsTheWaitOnlyWithInputAvailable) {
     EXPECT_TRUE(take(kPing));
 }
 
-TEST(WaitTest, RealInputArrivingDuringTheWaitEndsIt) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    register_class(L"WaitTest", 0);
-    Peer peer;
-    HWND hwnd = open_window(peer, L"WaitTest", 40, 40, 60, 40);
-    ASSERT_NE(hwnd, nullptr);
-    pump();
+// A window of its own on the shared server, for the waits that input
+// arriving over the X connection ends.
+class WaitWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+        register_class(L"WaitTest", 0);
+        peer_.emplace();
+        hwnd = open_window(*peer_, L"WaitTest", 40, 40, 60, 40);
+        ASSERT_NE(hwnd, nullptr);
+        pump();
+    }
+    void TearDown() override {
+        if (hwnd) DestroyWindow(hwnd);
+        log().clear();
+    }
+    Peer& peer() { return *peer_; }
+
+    HWND hwnd = nullptr;
+
+  private:
+    std::optional<Peer> peer_;
+};
+
+TEST_F(WaitWindowTest, RealInputArrivingDuringTheWaitEndsIt) {
     std::thread user([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         Peer typist;
@@ -88,18 +107,10 @@ TEST(WaitTest, RealInputArrivingDuringTheWaitEndsIt) {
     user.join();
     EXPECT_EQ(r, DWORD{WAIT_OBJECT_0});
     EXPECT_TRUE(pump_until([] { return find(WM_KEYDOWN) != nullptr; }));
-    DestroyWindow(hwnd);
-    log().clear();
 }
 
-TEST(WaitTest, EventsAlreadyInXcbsQueueEndTheWait) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    register_class(L"WaitTest", 0);
-    Peer peer;
-    HWND hwnd = open_window(peer, L"WaitTest", 40, 40, 60, 40);
-    ASSERT_NE(hwnd, nullptr);
-    pump();
-    peer.chord({kKeyA});
+TEST_F(WaitWindowTest, EventsAlreadyInXcbsQueueEndTheWait) {
+    peer().chord({kKeyA});
     // A round trip on the library's connection that nobody routes: XCB reads
     // the key events into its own queue and the socket is empty again, so a
     // wait that only polled the connection would sleep forever.
@@ -107,25 +118,15 @@ TEST(WaitTest, EventsAlreadyInXcbsQueueEndTheWait) {
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, 0),
               DWORD{WAIT_OBJECT_0});
     EXPECT_TRUE(pump_until([] { return find(WM_KEYDOWN) != nullptr; }));
-    DestroyWindow(hwnd);
-    log().clear();
 }
 
-TEST(WaitTest, ExposureIsNewInputForTheWait) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
-    register_class(L"WaitTest", 0);
-    Peer peer;
-    HWND hwnd = open_window(peer, L"WaitTest", 40, 40, 60, 40);
-    ASSERT_NE(hwnd, nullptr);
-    pump();
-    xcb_clear_area(peer.c(), 1, xid_of(hwnd), 5, 5, 10, 10);  // an exposure, nothing else
-    peer.sync();
+TEST_F(WaitWindowTest, ExposureIsNewInputForTheWait) {
+    xcb_clear_area(peer().c(), 1, xid_of(hwnd), 5, 5, 10, 10);  // an exposure, nothing else
+    peer().sync();
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, 30000, QS_ALLINPUT, 0), DWORD{WAIT_OBJECT_0});
     MSG m;
     EXPECT_TRUE(PeekMessageW(&m, hwnd, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(m.message, UINT{WM_PAINT});
-    DestroyWindow(hwnd);
-    log().clear();
 }
 
 TEST(WaitTest, QuitArrivesAfterPostedMessagesWithItsCode) {

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "dib_info.h"
 #include "window_test_support.h"
 
 using namespace wtest;
@@ -61,12 +62,7 @@ TEST_P(NoServerTest, ThreadMessagesAndWaitsStillWork) {
 }
 
 TEST_P(NoServerTest, MemoryDrawingStillWorks) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = 4;
-    bi.bmiHeader.biHeight = -4;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
+    BITMAPINFO bi = top_down_rgb32(4, 4);
     void* bits = nullptr;
     HDC screen = GetDC(nullptr);
     HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);

@@ -36,7 +36,11 @@ struct Sink {
     }
 };
 
-// Decodes UTF-8, calling emit(code point, was_valid) for each result.
+// What decode_utf8 hands on: a decoded code point, or U+FFFD for an
+// ill-formed subpart.
+enum class Decoded { well_formed, ill_formed };
+
+// Decodes UTF-8, calling emit(code point, Decoded) for each result.
 template <typename Emit>
 void decode_utf8(const unsigned char* s, size_t n, Emit emit) {
     uint32_t cp = 0;
@@ -47,7 +51,7 @@ void decode_utf8(const unsigned char* s, size_t n, Emit emit) {
         if (needed == 0) {
             ++i;
             if (b <= 0x7F) {
-                emit(b, true);
+                emit(b, Decoded::well_formed);
             } else if (b >= 0xC2 && b <= 0xDF) {
                 needed = 1, cp = b & 0x1Fu;
             } else if (b >= 0xE0 && b <= 0xEF) {
@@ -61,25 +65,25 @@ void decode_utf8(const unsigned char* s, size_t n, Emit emit) {
                 if (b == 0xF4) upper = 0x8F;
                 needed = 3, cp = b & 0x07u;
             } else {
-                emit(kReplacement, false);
+                emit(kReplacement, Decoded::ill_formed);
             }
             continue;
         }
         if (b < lower || b > upper) {
             // The byte ends the broken sequence and is read again on its own.
             needed = seen = 0, lower = 0x80, upper = 0xBF;
-            emit(kReplacement, false);
+            emit(kReplacement, Decoded::ill_formed);
             continue;
         }
         lower = 0x80, upper = 0xBF;
         cp = (cp << 6) | (b & 0x3Fu);
         ++i;
         if (++seen == needed) {
-            emit(cp, true);
+            emit(cp, Decoded::well_formed);
             needed = seen = 0;
         }
     }
-    if (needed != 0) emit(kReplacement, false);
+    if (needed != 0) emit(kReplacement, Decoded::ill_formed);
 }
 
 void encode_utf8(uint32_t cp, Sink<char>& sink) {
@@ -144,8 +148,8 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_
     if (flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) return fail_with(ERROR_INVALID_FLAGS, 0);
     Sink<WCHAR> sink{dst, dst_len};
     decode_utf8(reinterpret_cast<const unsigned char*>(src), static_cast<size_t>(src_len),
-                [&sink](uint32_t cp, bool valid) {
-                    if (!valid) sink.invalid = true;
+                [&sink](uint32_t cp, Decoded how) {
+                    if (how == Decoded::ill_formed) sink.invalid = true;
                     sink.put(static_cast<WCHAR>(cp));
                 });
     return finish(sink, flags & MB_ERR_INVALID_CHARS);

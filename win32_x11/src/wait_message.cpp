@@ -27,8 +27,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool ready(ThreadQueue& q, bool any_waiting) {
-    if (!any_waiting) {
+// Which input ends a wait: only what arrived since the thread last looked
+// at its queue, or also what was already waiting (MWMO_INPUTAVAILABLE).
+enum class WakeOn { new_input, any_input };
+
+bool ready(ThreadQueue& q, WakeOn wake) {
+    if (wake == WakeOn::new_input) {
         std::lock_guard<std::mutex> lock(q.mu);
         if (!q.fresh) return false;
     }
@@ -42,13 +46,13 @@ void drain(int fd) {
 }
 
 // True when input came, false when the time ran out.
-bool wait_input(DWORD ms, bool any_waiting) {
+bool wait_input(DWORD ms, WakeOn wake) {
     ThreadQueue& q = current_queue();
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         route_events();
         translate_pending(q);
-        if (ready(q, any_waiting)) return true;
+        if (ready(q, wake)) return true;
         int timeout = -1;
         if (ms != INFINITE) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
@@ -71,7 +75,7 @@ using namespace w32x;
 extern "C" {
 
 BOOL WINAPI WaitMessage(void) {
-    wait_input(INFINITE, false);
+    wait_input(INFINITE, WakeOn::new_input);
     return TRUE;
 }
 
@@ -84,8 +88,8 @@ DWORD WINAPI MsgWaitForMultipleObjectsEx(DWORD count, const HANDLE*, DWORD ms, D
         usleep(static_cast<useconds_t>(ms) * 1000);
         return WAIT_TIMEOUT;
     }
-    bool any_waiting = (flags & MWMO_INPUTAVAILABLE) != 0;
-    return wait_input(ms, any_waiting) ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
+    WakeOn wake = (flags & MWMO_INPUTAVAILABLE) != 0 ? WakeOn::any_input : WakeOn::new_input;
+    return wait_input(ms, wake) ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
 }
 
 }  // extern "C"
