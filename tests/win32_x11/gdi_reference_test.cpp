@@ -109,9 +109,24 @@ int far_differences(const Image& want, const std::vector<uint32_t>& got) {
 
 // Curves and wide pens may differ along their edges: almost every
 // difference must lie within one pixel of the same colour in the other
-// image, and the raw count must stay under half the pixels the reference
-// draws (dashes with square caps come closest to that).
-constexpr double kAllowedShare = 0.5;
+// image, and the raw count must stay under a share of the pixels the
+// reference draws, plus a few. The shares follow what we reach per group;
+// chords stay loose because a small chord's line ends one pixel off.
+struct Allowance {
+    const char* group;
+    double share;
+};
+constexpr Allowance kAllowed[] = {
+    {"ellipse", 0.05}, {"arc", 0.1},  {"pie", 0.15},
+    {"chord", 0.5},    {"wide", 0.1}, {"wide_rect", 0.05},
+};
+constexpr int kAllowedSlack = 8;
+
+const Allowance* allowance(const char* group) {
+    for (const Allowance& a : kAllowed)
+        if (std::string(a.group) == group) return &a;
+    return nullptr;
+}
 
 TEST_P(GdiReference, MatchesWine) {
     static const std::map<std::string, Image> reference = load_reference();
@@ -134,11 +149,14 @@ TEST_P(GdiReference, MatchesWine) {
     if (p.group->exact) {
         EXPECT_EQ(differ, 0) << key << "\n" << diff_map(want, got);
     } else {
+        const Allowance* allowed = allowance(p.group->name);
+        ASSERT_NE(allowed, nullptr) << "no allowed difference for " << p.group->name;
         int far = far_differences(want, got);
         std::printf("%s: %d of %d drawn pixels differ, %d by more than one pixel\n", key.c_str(),
                     differ, drawn, far);
         EXPECT_LE(far, 1 + drawn / 100) << key << "\n" << diff_map(want, got);
-        EXPECT_LE(differ, int(drawn * kAllowedShare) + 8) << key << "\n" << diff_map(want, got);
+        EXPECT_LE(differ, int(drawn * allowed->share) + kAllowedSlack) << key << "\n"
+                                                                       << diff_map(want, got);
     }
 }
 

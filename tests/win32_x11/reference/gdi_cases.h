@@ -279,9 +279,9 @@ inline void draw_wide_rect(HDC dc, int i) {
     DeleteObject(pen);
 }
 
-// Single wide segments with flat caps: the eight directions of a diagonal,
-// a shallow and a steep slope, each at widths 2 to 8, showing on which side
-// of the centre line the extra pixels of the pen's edges fall.
+// Single wide segments with flat caps: both ways along both diagonals and
+// along shallow and steep slopes, at widths 2 to 8. Their edges sit on whole
+// pixels, so the rule fixes every pixel.
 inline constexpr POINT kWideSegments[][2] = {
     {{6, 6}, {22, 22}},  {{22, 22}, {6, 6}},  {{22, 6}, {6, 22}}, {{6, 22}, {22, 6}},
     {{4, 9}, {25, 16}},  {{25, 16}, {4, 9}},  {{9, 4}, {16, 25}}, {{16, 25}, {9, 4}},
@@ -347,7 +347,7 @@ inline constexpr CaseGroup kGroups[] = {
     {"pie", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_pie, false},
     {"chord", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_chord, false},
     {"wide", 18, 32, 32, draw_wide, false},
-    {"wide_segment", 7 * kWideSegmentCount, 29, 29, draw_wide_segment, false},
+    {"wide_segment", 7 * kWideSegmentCount, 29, 29, draw_wide_segment, true},
     {"wide_rect", 3, 32, 32, draw_wide_rect, false},
     {"cosmetic_dash", 8, 32, 32, draw_cosmetic_dash, true},
 };
