@@ -12,7 +12,7 @@
 // Joins: round, bevel, or mitred up to a miter length of 10 times the half
 // width (GDI's default miter limit), beyond which a bevel is drawn; they
 // meet the segments' rounded edges. Limits: a geometric PS_DOT pen with
-// square or round caps draws every dot here; Wine draws only the first.
+// square caps draws every dot here, where Wine draws only the first.
 #include "gdi_draw.h"
 
 #include <algorithm>
