@@ -754,6 +754,16 @@ static void create_widgets(int screen) {
     g_summary_label = make_label(screen, 20, 600, 920, 28, "");
 }
 
+// An exit before the loop ends (the worker's start-up refusing the log file
+// calls exit) still closes the connection and frees the window. Registered
+// before the worker's own exit handler, so it runs after that one has
+// stopped the worker.
+static void close_display_at_exit() {
+    if (!g_display) return;
+    XCloseDisplay(g_display);
+    g_display = nullptr;
+}
+
 // ---------------------------------------------------------------------------
 // Entry
 // ---------------------------------------------------------------------------
@@ -774,6 +784,7 @@ int main(int argc, char** argv) {
         std::fputs("hopmeter: cannot open display\n", stderr);
         return 1;
     }
+    std::atexit(close_display_at_exit);
     const int screen = QZXDefaultScreen(g_display);
     create_window(screen);
     qz_start_common(g_display, g_window);

@@ -19,12 +19,28 @@
 
 namespace {
 
-// One display for the whole program: the font cache is keyed by the display
-// and outlives XCloseDisplay.
-Display* shared_display() {
+// One display for the whole program, closed when the program ends: the
+// font cache is keyed by the display, so a display opened later could meet
+// fonts of an earlier one.
+Display*& shared_display_ref() {
     static Display* dpy = XOpenDisplay(nullptr);
     return dpy;
 }
+
+Display* shared_display() {
+    return shared_display_ref();
+}
+
+class CloseDisplayAtEnd : public testing::Environment {
+  public:
+    void TearDown() override {
+        if (shared_display_ref()) XCloseDisplay(shared_display_ref());
+        shared_display_ref() = nullptr;
+    }
+};
+
+const testing::Environment* const kCloseDisplay =
+    testing::AddGlobalTestEnvironment(new CloseDisplayAtEnd);
 
 struct Frame {
     int w = 0;
@@ -96,13 +112,20 @@ class FrameRepeat : public testing::TestWithParam<const char*> {
     }
     void TearDown() override {
         if (!g_display) return;
-        // The widgets stay allocated (the application never frees them
-        // either); only the globals let go of them.
-        g_title_label = g_status_label = g_info_label = g_spark_label = nullptr;
-        g_interval_label = g_summary_label = nullptr;
+        for (GtkLabel** l : {&g_title_label, &g_status_label, &g_info_label, &g_spark_label,
+                             &g_interval_label, &g_summary_label}) {
+            delete *l;
+            *l = nullptr;
+        }
+        for (GtkButton** b :
+             {&g_refresh_button, &g_stop_button, &g_mock_button, &g_selftest_button}) {
+            delete *b;
+            *b = nullptr;
+        }
+        delete g_graph;
         g_graph = nullptr;
+        delete g_interval_entry;
         g_interval_entry = nullptr;
-        g_refresh_button = g_stop_button = g_mock_button = g_selftest_button = nullptr;
         XDestroyWindow(g_display, g_window);
         g_window = 0;
         delete styles_;

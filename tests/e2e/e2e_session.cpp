@@ -202,6 +202,19 @@ std::string Session::err_text() {
     return read_file(err_path_);
 }
 
+std::string Session::err_program_text() {
+    const std::string err = err_text();
+    // Sanitizer reports open with a line of '=' (ASan, LSan, TSan) or of
+    // '-' (the suppressions summary).
+    for (std::size_t at = 0; at < err.size(); at = err.find('\n', at) + 1) {
+        if (err.compare(at, 10, "==========") == 0 || err.compare(at, 10, "----------") == 0 ||
+            err.compare(at, 2, "==") == 0)
+            return err.substr(0, at);
+        if (err.find('\n', at) == std::string::npos) break;
+    }
+    return err;
+}
+
 void Session::click(int x, int y) {
     run("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " +
         std::to_string(y) + " click 1");

@@ -60,6 +60,9 @@ class Session {
     // of file, so call these after wait_exit.
     std::string out_text();
     std::string err_text();
+    // Standard error up to a sanitizer's report, if a sanitizer build
+    // wrote one at exit.
+    std::string err_program_text();
 
     // --- Input and requests (on the window found by wait_window) ---
 

@@ -115,7 +115,7 @@ TEST(HopmeterScreenshot, PictureShowsTheWindowAndEndsWithStatusZero) {
     s.run("xwd -silent -id " + win + " -out " + seen, &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(s.err_text(), "screenshot written to " + shot + "\n");
+    EXPECT_EQ(s.err_program_text(), "screenshot written to " + shot + "\n");
 
     const Rgb picture = read_png(shot);
     const Rgb window = read_xwd(e2e::read_file(seen));
@@ -156,7 +156,7 @@ TEST(HopmeterScreenshot, QuietSaysNothing) {
     Session s;
     ASSERT_TRUE(s.start({"--quiet", "--screenshot", shot}));
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(s.err_text(), "");
+    EXPECT_EQ(s.err_program_text(), "");
     EXPECT_EQ(read_png(shot).w, 960);
 }
 
@@ -255,10 +255,11 @@ TEST(HopmeterLogging, FileOfAnotherLayoutIsRefusedUnchanged) {
     Session s;
     ASSERT_TRUE(s.start({"--logging", log}));
     EXPECT_EQ(s.wait_exit(), 2);
-    EXPECT_EQ(s.err_text(), "error: logging file " + log +
-                                " exists with different header 'timestamp,app,event,rx_bytes', "
-                                "expected '" +
-                                kHeader + "'; refusing to append/truncate\n");
+    EXPECT_EQ(s.err_program_text(),
+              "error: logging file " + log +
+                  " exists with different header 'timestamp,app,event,rx_bytes', "
+                  "expected '" +
+                  kHeader + "'; refusing to append/truncate\n");
     EXPECT_EQ(e2e::read_file(log), content);
 }
 

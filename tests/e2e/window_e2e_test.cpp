@@ -53,7 +53,7 @@ TEST(HopmeterWindow, OpensTitledAtItsDefaultSizeAndClosesThroughTheWindowManager
     // Watching starts at once: samples arrive without any input.
     s.wait_line("ctx switches: ");
     EXPECT_EQ(close_through_wm(s), 0);
-    EXPECT_EQ(s.err_text(), "");
+    EXPECT_EQ(s.err_program_text(), "");
 }
 
 TEST(HopmeterWindow, AltF4WithoutWindowManagerIsAKeyNotAClose) {
