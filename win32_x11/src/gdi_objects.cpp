@@ -17,7 +17,10 @@ namespace w32x {
 namespace {
 
 std::mutex g_mu;
-std::unordered_set<const GdiObject*> g_live;  // guarded by g_mu
+// Never destroyed, like the objects it lists: a process may end through
+// exit() with windows and DCs alive and other threads still drawing.
+std::unordered_set<const GdiObject*>& g_live =
+    *new std::unordered_set<const GdiObject*>;  // guarded by g_mu
 // Selection counts and pending deletions; objects may be shared by DCs of
 // several threads, as on Windows.
 std::mutex g_select_mu;

@@ -12,8 +12,11 @@ namespace w32x {
 namespace {
 
 std::mutex g_mu;
-std::unordered_map<xcb_window_t, WindowObj*> g_by_xid;
-std::vector<WindowObj*> g_live;
+// Never destroyed: a process may end through exit() with windows alive, and
+// the event reader and exit handlers may still look windows up.
+std::unordered_map<xcb_window_t, WindowObj*>& g_by_xid =
+    *new std::unordered_map<xcb_window_t, WindowObj*>;
+std::vector<WindowObj*>& g_live = *new std::vector<WindowObj*>;
 std::vector<std::unique_ptr<WindowObj>> g_retired;
 
 }  // namespace
