@@ -102,15 +102,17 @@ void curve_lines(const DcObj& dc, const CurveTest& t, const ScanWindow& w, SpanS
 }
 
 // A wide pen draws a whole ellipse by stroking the closed polygon of whole
-// pixels through the ellipse of pixel centres, a vertex about every 1.5
+// pixels through the ellipse of pixel centres, a vertex about every 0.9
 // pixels of its length: its joins and rounded edges then fall where GDI's
-// do (GDI strokes the flattened curve the same way).
+// do (GDI strokes the flattened curve the same way; how finely it
+// flattens is not known, the spacing is the one closest to its pixels).
 void wide_ellipse_outline(const PenObj& pen, const EllipseF& e, const ScanWindow& w, SpanSet& on,
                           SpanSet& off) {
     constexpr int kMaxVertices = 4096;
+    constexpr double kSpacing = 0.9;
     double rx = std::max(e.rx - 0.5, 0.0), ry = std::max(e.ry - 0.5, 0.0);
     double length = 2 * M_PI * std::sqrt((rx * rx + ry * ry) / 2);
-    int n = std::clamp(int(std::ceil(length / 1.5)), 8, kMaxVertices);
+    int n = std::clamp(int(std::ceil(length / kSpacing)), 8, kMaxVertices);
     thread_local std::vector<POINT> pts;
     pts.clear();
     for (int i = 0; i < n; ++i) {

@@ -301,6 +301,19 @@ inline void draw_wide_segment(HDC dc, int i) {
     DeleteObject(pen);
 }
 
+// Wide-pen ellipses of several sizes and widths, the brush under them.
+inline constexpr RECT kWideEllipseBoxes[] = {
+    {4, 4, 36, 36}, {3, 8, 37, 22}, {10, 3, 20, 37}, {8, 8, 16, 16}, {2, 2, 39, 30}};
+inline constexpr int kWideEllipseBoxCount =
+    int(sizeof kWideEllipseBoxes / sizeof kWideEllipseBoxes[0]);
+
+inline void draw_wide_ellipse(HDC dc, int i) {
+    const RECT& r = kWideEllipseBoxes[i % kWideEllipseBoxCount];
+    with_pen_and_brush(
+        dc, 2 + i / kWideEllipseBoxCount,
+        [](HDC d, const RECT& b) { Ellipse(d, b.left, b.top, b.right, b.bottom); }, r);
+}
+
 inline constexpr int kCosmeticDashes[] = {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
 
 inline void draw_cosmetic_dash(HDC dc, int i) {
@@ -348,6 +361,7 @@ inline constexpr CaseGroup kGroups[] = {
     {"chord", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_chord, false},
     {"wide", 18, 32, 32, draw_wide, false},
     {"wide_segment", 7 * kWideSegmentCount, 29, 29, draw_wide_segment, true},
+    {"wide_ellipse", 4 * kWideEllipseBoxCount, 40, 40, draw_wide_ellipse, false},
     {"wide_rect", 3, 32, 32, draw_wide_rect, false},
     {"cosmetic_dash", 8, 32, 32, draw_cosmetic_dash, true},
 };
