@@ -30,6 +30,27 @@ const Seen* type(Peer& peer, const std::vector<uint8_t>& keys) {
 
 constexpr uint8_t kKeyQ = 24, kKeyAltGr = 108;
 
+WORD layout_langid() {
+    return LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0)));
+}
+
+// Switches the server's layout and waits until the program has learnt it.
+bool set_layout(const testsupport::PrivateXvfb& xvfb, const std::string& layout, WORD langid) {
+    if (testsupport::run_with_display(xvfb.display(), "setxkbmap " + layout) != 0) return false;
+    return pump_until([langid] { return layout_langid() == langid; });
+}
+
+// The key-down message of a letter xdotool types while the program waits:
+// one the map lacks goes on a spare keycode bound for the moment of the key.
+const Seen* type_with_xdotool(const testsupport::PrivateXvfb& xvfb, const std::string& keysym) {
+    log().clear();
+    std::thread user(
+        [&] { testsupport::run_with_display(xvfb.display(), "xdotool key " + keysym); });
+    bool up = pump_until([] { return find(WM_KEYUP) != nullptr; });
+    user.join();
+    return up ? find(WM_KEYDOWN) : nullptr;
+}
+
 TEST(KeyboardLayoutTest, GermanLayoutMovesYAndZAndGivesItsOwnText) {
     testsupport::PrivateXvfb xvfb;
     ASSERT_FALSE(xvfb.display().empty());
@@ -44,11 +65,9 @@ TEST(KeyboardLayoutTest, GermanLayoutMovesYAndZAndGivesItsOwnText) {
     ASSERT_NE(us, nullptr);
     EXPECT_EQ(us->wp, WPARAM{'Z'});
     EXPECT_EQ(us->text, L"z");
-    EXPECT_EQ(LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0))), 0x0409);
+    EXPECT_EQ(layout_langid(), 0x0409);
 
-    ASSERT_EQ(testsupport::run_with_display(xvfb.display(), "setxkbmap de"), 0);
-    ASSERT_TRUE(pump_until(
-        [] { return LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0))) == 0x0407; }));
+    ASSERT_TRUE(set_layout(xvfb, "de", 0x0407));
 
     struct Case {
         const char* name;
@@ -67,14 +86,11 @@ TEST(KeyboardLayoutTest, GermanLayoutMovesYAndZAndGivesItsOwnText) {
         SCOPED_TRACE(c.name);
         const Seen* de = type(peer, c.keys);
         ASSERT_NE(de, nullptr);
-        if (c.vk) {
-            EXPECT_EQ(de->wp, c.vk);
-        }
+        EXPECT_EQ(de->wp, c.vk);
         EXPECT_EQ(de->text, c.text);
     }
 
-    // xdotool types a letter the map lacks on a spare keycode that it binds
-    // for the moment of the key; typed while the program waits.
+    // Letters as xdotool types them (type_with_xdotool).
     struct Typed {
         const char* keysym;
         WPARAM vk;
@@ -83,23 +99,14 @@ TEST(KeyboardLayoutTest, GermanLayoutMovesYAndZAndGivesItsOwnText) {
     const Typed typed[] = {{"odiaeresis", VK_OEM_3, L"\u00f6"}, {"ssharp", VK_OEM_4, L"\u00df"}};
     for (const Typed& t : typed) {
         SCOPED_TRACE(t.keysym);
-        log().clear();
-        std::thread user([&] {
-            testsupport::run_with_display(xvfb.display(), std::string("xdotool key ") + t.keysym);
-        });
-        bool up = pump_until([] { return find(WM_KEYUP) != nullptr; });
-        user.join();
-        ASSERT_TRUE(up);
-        const Seen* down = find(WM_KEYDOWN);
+        const Seen* down = type_with_xdotool(xvfb, t.keysym);
         ASSERT_NE(down, nullptr);
         EXPECT_EQ(down->wp, t.vk);
         EXPECT_EQ(down->text, t.text);
     }
 
     // French: the digit row's letters keep the digits' virtual keys.
-    ASSERT_EQ(testsupport::run_with_display(xvfb.display(), "setxkbmap fr"), 0);
-    ASSERT_TRUE(pump_until(
-        [] { return LOWORD(reinterpret_cast<uintptr_t>(GetKeyboardLayout(0))) == 0x040C; }));
+    ASSERT_TRUE(set_layout(xvfb, "fr", 0x040C));
     const Seen* fr = type(peer, {11});
     ASSERT_NE(fr, nullptr);
     EXPECT_EQ(fr->wp, WPARAM{'2'});
