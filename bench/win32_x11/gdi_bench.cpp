@@ -2,8 +2,8 @@
 // window size), each reported as a ratio to the plain memory operation on
 // the same bytes measured in the same run: FillRect against memset
 // ("x_memset"), BitBlt between two memory DCs against memcpy ("x_memcpy").
-// Lines and a filled ellipse are reported against memset of the bitmap, to
-// show what a frame's shapes cost next to clearing it.
+// Lines and filled ellipses, thin and wide, are reported against memset of
+// the bitmap, to show what a frame's shapes cost next to clearing it.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 
@@ -144,5 +144,18 @@ void BM_WidePolyline(benchmark::State& state) {
     DeleteObject(pen);
 }
 BENCHMARK(BM_WidePolyline)->Unit(benchmark::kMicrosecond);
+
+// A filled ellipse with a wide pen, whose outline is stroked as a polygon
+// with a round join at every vertex; the argument is the pen width.
+void BM_WideEllipse(benchmark::State& state) {
+    Dib d;
+    HPEN pen = CreatePen(PS_SOLID, int(state.range(0)), RGB(0x80, 0, 0));
+    SelectObject(d.dc, pen);
+    run_against(state, memset_seconds(), "x_memset",
+                [&] { Ellipse(d.dc, 10, 10, kWidth - 10, kHeight - 10); });
+    SelectObject(d.dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
+}
+BENCHMARK(BM_WideEllipse)->Arg(3)->Arg(12)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
