@@ -256,9 +256,7 @@ TEST(WorkerScreenshotTest, ClosingAroundTheCaptureEndsWithTheClosesStatus) {
                     {{"PROBE_MAIN", std::string("close-at=") + when}});
         ASSERT_TRUE(probe.started());
         const Exit end = probe.wait();
-        EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
-        EXPECT_EQ(end.status, 0);
-        EXPECT_EQ(end.err, "");
+        expect_quiet_exit_zero(end);
         EXPECT_FALSE(std::filesystem::exists(shot));
         EXPECT_EQ(count_shutdowns(log), 1);
     }

@@ -1,9 +1,11 @@
 // Shared by the worker and screenshot tests: a private temporary directory,
 // whole-file reading and writing, and a probe program run as a child
-// process that can be signalled, watched and reaped.
+// process that can be signalled, watched and reaped, and the check of its
+// quiet ending.
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -59,6 +61,14 @@ struct Exit {
     int signal = 0;
     std::string err;
 };
+
+// The probe ended by itself with status 0 and wrote nothing on standard
+// error.
+inline void expect_quiet_exit_zero(const Exit& end) {
+    EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.err, "");
+}
 
 // A probe program with the given arguments and PROBE_ variables (those of
 // the test's own environment are left out); its standard error goes to a

@@ -277,9 +277,7 @@ TEST_P(WorkerStopSignal, EndsWithStatusZeroAndOneShutdownRecord) {
     ASSERT_TRUE(wait_for_samples(probe, log, 2)) << probe.wait().err;
     probe.send(c.sig);
     const Exit end = probe.wait();
-    EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
-    EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(end.err, "");
+    expect_quiet_exit_zero(end);
     EXPECT_GE(expect_log_ends_with_one_shutdown(log), 2);
 }
 
@@ -311,9 +309,7 @@ TEST_P(WorkerNormalExit, LeavesExactlyOneShutdownRecord) {
     Probe probe(WORKER_PROBE, {"--logging", log, "--interval", c.interval}, env);
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
-    EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
-    EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(end.err, "");
+    expect_quiet_exit_zero(end);
     EXPECT_GE(expect_log_ends_with_one_shutdown(log), c.samples);
 }
 
@@ -489,9 +485,7 @@ TEST(WorkerScreenshot, ClosingDuringTheCaptureEndsWithTheClosesStatus) {
                 {{"PROBE_MAIN", "return-on-capture"}, {"PROBE_SHOT", "close"}});
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
-    EXPECT_TRUE(end.exited) << "killed by signal " << end.signal;
-    EXPECT_EQ(end.status, 0);
-    EXPECT_EQ(end.err, "");
+    expect_quiet_exit_zero(end);
     EXPECT_FALSE(std::filesystem::exists(shot));
     EXPECT_GE(expect_log_ends_with_one_shutdown(log), 1);
 }
