@@ -126,6 +126,11 @@ class FrameRepeat : public testing::TestWithParam<const char*> {
         g_graph = nullptr;
         delete g_interval_entry;
         g_interval_entry = nullptr;
+        // The kept frame belongs to this window; a later window may get
+        // the same id.
+        xf::RetainedScene& kept = xf::retained_scene();
+        if (kept.pixmap) XFreePixmap(g_display, kept.pixmap);
+        kept = xf::RetainedScene{};
         XDestroyWindow(g_display, g_window);
         g_window = 0;
         delete styles_;
@@ -151,6 +156,39 @@ TEST_P(FrameRepeat, TwentyFramesGiveTheFirstFramesPixels) {
         const std::string d = diff(first, read_window());
         ASSERT_EQ(d, "") << "frame " << i;
     }
+}
+
+// The first frame comes before any exposure and is not kept; the first
+// Expose draws and keeps one; a later Expose is answered from that copy
+// without drawing, so whatever was painted over the window meanwhile is
+// replaced by the kept frame.
+TEST_P(FrameRepeat, ExposureIsAnsweredFromTheKeptFrame) {
+    {
+        apptest::StdoutCapture quiet;
+        do_example();
+    }
+    EXPECT_FALSE(xf::retained_scene().valid && xf::retained_scene().window == g_window);
+    // The window is viewable once the server has mapped it.
+    XWindowAttributes a{};
+    while (XGetWindowAttributes(g_display, g_window, &a) && a.map_state != IsViewable) {
+        XSync(g_display, False);
+        XPending(g_display);
+    }
+    XExposeEvent e{};
+    e.type = Expose;
+    e.window = g_window;
+    e.width = 960;
+    e.height = 680;
+    on_expose(e);
+    ASSERT_TRUE(xf::retained_scene().valid);
+    EXPECT_EQ(xf::retained_scene().window, g_window);
+    const Frame drawn = read_window();
+    // Paint over the window as another client's window would, then expose.
+    XSetForeground(g_display, g_gc, 0xff00ff);
+    XFillRectangle(g_display, g_window, g_gc, 0, 0, 960, 680);
+    g_status_label->set_text("changed, but not drawn by an exposure");
+    on_expose(e);
+    EXPECT_EQ(diff(drawn, read_window()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, FrameRepeat, testing::Values("", "github-light", "github-dark"),
