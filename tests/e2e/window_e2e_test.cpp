@@ -56,6 +56,31 @@ TEST(HopmeterWindow, OpensTitledAtItsDefaultSizeAndClosesThroughTheWindowManager
     EXPECT_EQ(s.err_program_text(), "");
 }
 
+struct SizeCase {
+    std::vector<std::string> args;
+    const char* geometry;  // as xwininfo reports the window: size and place
+};
+
+// Without a window manager the window stays where the program put it.
+TEST(HopmeterWindow, SizeAndPlaceFollowGeometryAndFullscreen) {
+    const SizeCase cases[] = {
+        {{}, "960x680+20+20"},
+        {{"--geometry", "640x480"}, "640x480+20+20"},
+        {{"--fullscreen"}, "1278x1022+0+0"},  // on the 1280 x 1024 server
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(c.geometry);
+        Session s;
+        ASSERT_TRUE(s.start(c.args));
+        const std::string win = s.wait_window();
+        ASSERT_FALSE(win.empty()) << s.err_text();
+        const std::string info = s.run("xwininfo -id " + win + " | grep -- -geometry");
+        EXPECT_NE(info.find(std::string("-geometry ") + c.geometry), std::string::npos) << info;
+        s.xvfb().kill_now();
+        EXPECT_EQ(s.wait_exit(), 0);
+    }
+}
+
 TEST(HopmeterWindow, AltF4WithoutWindowManagerIsAKeyNotAClose) {
     Session s;
     ASSERT_TRUE(s.start({}));
