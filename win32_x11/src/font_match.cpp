@@ -29,21 +29,26 @@ std::string utf8_of(const WCHAR* w, size_t max) {
     return out;
 }
 
+// LOGFONT's family bits to fontconfig's generic families; FF_SWISS,
+// FF_DONTCARE and anything else are sans-serif.
+struct FamilyToGeneric {
+    BYTE family;
+    const char* generic;
+};
+constexpr FamilyToGeneric kGenericFamilies[] = {
+    {FF_MODERN, "monospace"},
+    {FF_ROMAN, "serif"},
+    {FF_SCRIPT, "cursive"},
+    {FF_DECORATIVE, "fantasy"},
+};
+
 // fontconfig's generic family for LOGFONT's pitch and family bits.
 const char* generic_family(BYTE pitch_and_family) {
     if ((pitch_and_family & 0x03) == FIXED_PITCH) return "monospace";
-    switch (pitch_and_family & 0xF0) {
-        case FF_MODERN:
-            return "monospace";
-        case FF_ROMAN:
-            return "serif";
-        case FF_SCRIPT:
-            return "cursive";
-        case FF_DECORATIVE:
-            return "fantasy";
-        default:
-            return "sans-serif";
+    for (const FamilyToGeneric& f : kGenericFamilies) {
+        if ((pitch_and_family & 0xF0) == f.family) return f.generic;
     }
+    return "sans-serif";
 }
 
 FcPattern* pattern_for(const LOGFONTW& lf, uint32_t cp) {
