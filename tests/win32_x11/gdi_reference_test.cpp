@@ -117,8 +117,8 @@ struct Allowance {
     double share;
 };
 constexpr Allowance kAllowed[] = {
-    {"ellipse", 0.05}, {"arc", 0.1},        {"pie", 0.15},          {"chord", 0.5},
-    {"wide", 0.1},     {"wide_rect", 0.05}, {"wide_ellipse", 0.05},
+    {"ellipse", 0.05}, {"arc", 0.1},  {"arc_ray", 0.1},    {"pie", 0.15},
+    {"chord", 0.5},    {"wide", 0.1}, {"wide_rect", 0.05}, {"wide_ellipse", 0.05},
 };
 constexpr int kAllowedSlack = 8;
 

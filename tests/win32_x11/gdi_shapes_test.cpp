@@ -109,7 +109,7 @@ TEST(GdiCurves, EqualEndPointsGiveTheWholeEllipse) {
 }
 
 // Counter-clockwise quarters from the rays through the box's edges: each
-// lies in its own quadrant, and together they cover the whole outline.
+// lies in its own quadrant, and together they trace the outline.
 TEST(GdiCurves, QuarterArcsRunCounterClockwiseAndAddUp) {
     const RECT r = {2, 2, 23, 23};  // centre (12, 12)
     const POINT right = {30, 12}, top = {12, -5}, left = {-5, 12}, bottom = {12, 30};
@@ -136,7 +136,15 @@ TEST(GdiCurves, QuarterArcsRunCounterClockwiseAndAddUp) {
             }
         EXPECT_GT(n, 10);
     }
-    EXPECT_TRUE(std::equal(all.px, all.px + 25 * 25, outline.px));
+    // Together they trace the outline, less at most the last pixel of each
+    // quarter (GDI leaves it out, as LineTo does).
+    int missing = 0;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 25; ++x) {
+            EXPECT_TRUE(!drawn(all, x, y) || drawn(outline, x, y)) << x << "," << y;
+            missing += drawn(outline, x, y) && !drawn(all, x, y);
+        }
+    EXPECT_LE(missing, 4);
 }
 
 HPEN geometric(DWORD style, DWORD width) {

@@ -5,7 +5,9 @@
 // operation touches every pixel once. Boxes leave out their right and
 // bottom edges. Curves run counter-clockwise (on screen) from the ray
 // through the start point to the ray through the end point; equal points,
-// or points on one ray, give the whole ellipse. Limits: the arc direction is
+// or points on one ray, give the whole ellipse; like LineTo, a curve leaves
+// out its last pixel. A wide pen strokes a whole ellipse as a polygon.
+// Limits: the arc direction is
 // always counter-clockwise (no SetArcDirection); wide arcs have no caps.
 #include "gdi_draw.h"
 
@@ -29,15 +31,16 @@ struct CurveTest {
     Curve kind;
     bool full;
     EllipseF e;
-    double start, sweep;  // angles, radians
-    PointF ps, pe;        // the curve's end points on the ellipse
-    double side;          // chord: sign of the arc's side of the line ps-pe
+    double start, sweep;  // angles, radians; pixels are kept up to sweep - end_cut
+    double end_cut;
+    PointF ps, pe;  // the curve's end points on the ellipse
+    double side;    // chord: sign of the arc's side of the line ps-pe
 
     bool on_arc(int x, int y) const {
         if (full) return true;
         double a = screen_angle(e, x, y) - start;
         if (a < 0) a += 2 * M_PI;
-        return a <= sweep;
+        return a <= sweep - end_cut;
     }
     bool inside(int x, int y) const {
         if (full || kind == Curve::ellipse) return true;
@@ -48,7 +51,7 @@ struct CurveTest {
 };
 
 CurveTest curve_test(Curve kind, const EllipseF& e, POINT s, POINT f) {
-    CurveTest t{kind, true, e, 0, 2 * M_PI, {}, {}, 0};
+    CurveTest t{kind, true, e, 0, 2 * M_PI, 0, {}, {}, 0};
     if (kind == Curve::ellipse || (s.x == f.x && s.y == f.y)) return t;
     t.start = screen_angle(e, s.x, s.y);
     double sweep = screen_angle(e, f.x, f.y) - t.start;
@@ -58,6 +61,10 @@ CurveTest curve_test(Curve kind, const EllipseF& e, POINT s, POINT f) {
     t.sweep = sweep;
     t.ps = ellipse_ray_point(e, s.x, s.y);
     t.pe = ellipse_ray_point(e, f.x, f.y);
+    // The curve leaves out its last pixel, as LineTo leaves out its end
+    // point: it stops one pixel of its length short of the end ray.
+    double reach = std::max(std::hypot(t.pe.x - e.cx, t.pe.y - e.cy), 1.0);
+    t.end_cut = std::min(1 / reach, sweep);
     double mid = t.start + sweep / 2;
     PointF m = ellipse_ray_point(e, e.cx + std::cos(mid), e.cy - std::sin(mid));
     double c = (t.pe.x - t.ps.x) * (m.y - t.ps.y) - (t.pe.y - t.ps.y) * (m.x - t.ps.x);

@@ -217,6 +217,24 @@ inline void draw_arc(HDC dc, int i) {
     Arc(dc, 2, 2, 22, 22, p[0].x, p[0].y, p[1].x, p[1].y);
 }
 
+// Arcs of about 40 degrees starting every 15 degrees around a circle:
+// where each one starts and stops.
+inline constexpr POINT kArcRays[][2] = {
+    {{120, 20}, {97, -44}},  {{117, -6}, {77, -62}},  {{107, -30}, {54, -74}},
+    {{91, -51}, {29, -80}},  {{70, -67}, {3, -78}},   {{46, -77}, {-22, -71}},
+    {{20, -80}, {-44, -57}}, {{-6, -77}, {-62, -37}}, {{-30, -67}, {-74, -14}},
+    {{-51, -51}, {-80, 11}}, {{-67, -30}, {-78, 37}}, {{-77, -6}, {-71, 62}},
+    {{-80, 20}, {-57, 84}},  {{-77, 46}, {-37, 102}}, {{-67, 70}, {-14, 114}},
+    {{-51, 91}, {11, 120}},  {{-30, 107}, {37, 118}}, {{-6, 117}, {62, 111}},
+    {{20, 120}, {84, 97}},   {{46, 117}, {102, 77}},  {{70, 107}, {114, 54}},
+    {{91, 91}, {120, 29}},   {{107, 70}, {118, 3}},   {{117, 46}, {111, -22}},
+};
+
+inline void draw_arc_ray(HDC dc, int i) {
+    const POINT* p = kArcRays[i];
+    Arc(dc, 4, 4, 36, 36, p[0].x, p[0].y, p[1].x, p[1].y);
+}
+
 inline void draw_pie(HDC dc, int i) {
     HBRUSH brush = CreateSolidBrush(RGB(0xc0, 0xe0, 0));
     HGDIOBJ old_b = SelectObject(dc, brush);
@@ -357,6 +375,7 @@ inline constexpr CaseGroup kGroups[] = {
     {"polygon", 4, 24, 24, draw_polygon, true},
     {"ellipse", int(sizeof kBoxes / sizeof kBoxes[0]), 24, 24, draw_ellipse, false},
     {"arc", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_arc, false},
+    {"arc_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_arc_ray, false},
     {"pie", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_pie, false},
     {"chord", int(sizeof kArcPoints / sizeof kArcPoints[0]), 24, 24, draw_chord, false},
     {"wide", 18, 32, 32, draw_wide, false},
