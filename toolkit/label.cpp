@@ -2,9 +2,9 @@
 //
 // Nothing of the label is kept between draws: the style is resolved, the
 // lines wrapped and every width measured (through the width cache) at each
-// draw, in buffers of this file reused from draw to draw. Text
-// wider than the label is not clipped; lines below the bottom edge are not
-// drawn. Without a font only the selection highlight is drawn.
+// draw, in buffers of this file reused from draw to draw. Text wider than
+// the label is not clipped; lines below the bottom edge are not drawn.
+// Without a font only the selection highlight is drawn.
 #include "toolkit/label.h"
 
 #include <algorithm>
