@@ -24,30 +24,14 @@
 #include <vector>
 
 #include "common/png_writer.h"
+#include "temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base ? base : "/tmp") + "/hopmeter-png-XXXXXX";
-        char* made = mkdtemp(pattern.data());
-        if (made != nullptr) path_ = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    bool ok() const { return !path_.empty(); }
-
-  private:
-    std::string path_;
-};
+using testsupport::TempDir;
 
 Bytes read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
