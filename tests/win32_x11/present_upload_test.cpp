@@ -10,10 +10,21 @@ using namespace wtest;
 
 namespace {
 
+// The parameter: whether MIT-SHM may be used. Windows are made with the
+// given choice; the default is restored after every case, also a failed one.
 class PresentTest : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X server";
+    }
+    void TearDown() override { w32x::x11_set_shm_allowed(true); }
+
+    // A shown window of the test's class, its buffer made with the
+    // parameter's choice.
+    HWND open_test_window(Peer& peer, int width, int height) {
+        w32x::x11_set_shm_allowed(GetParam());
+        register_class(L"PresentTest", 0);
+        return open_window(peer, L"PresentTest", 0, 0, width, height);
     }
 };
 
@@ -24,9 +35,7 @@ TEST_P(PresentTest, ServerCopyEqualsTheLatestDrawing) {
 
 TEST_P(PresentTest, ExposureIsRepaintedFromTheBuffer) {
     Peer peer;
-    w32x::x11_set_shm_allowed(GetParam());
-    register_class(L"PresentTest", 0);
-    HWND hwnd = open_window(peer, L"PresentTest", 0, 0, 120, 90);
+    HWND hwnd = open_test_window(peer, 120, 90);
     ASSERT_NE(hwnd, nullptr);
     blit_pattern(hwnd, 120, 90, 5);
     pump();
@@ -39,14 +48,11 @@ TEST_P(PresentTest, ExposureIsRepaintedFromTheBuffer) {
     pump();
     EXPECT_EQ(server_mismatches(hwnd, 120, 90, 5), 0u);
     DestroyWindow(hwnd);
-    w32x::x11_set_shm_allowed(true);
 }
 
 TEST_P(PresentTest, DrawingFromAnotherThreadShowsWhileTheOwnerWaits) {
     Peer peer;
-    w32x::x11_set_shm_allowed(GetParam());
-    register_class(L"PresentTest", 0);
-    HWND hwnd = open_window(peer, L"PresentTest", 0, 0, 100, 70);
+    HWND hwnd = open_test_window(peer, 100, 70);
     ASSERT_NE(hwnd, nullptr);
     pump();
     // The caller's serialisation (the Xlib layer's display lock); the owner
@@ -63,7 +69,6 @@ TEST_P(PresentTest, DrawingFromAnotherThreadShowsWhileTheOwnerWaits) {
         EXPECT_EQ(server_mismatches(hwnd, 100, 70, 9), 0u) << "without the owner looking";
     }
     DestroyWindow(hwnd);
-    w32x::x11_set_shm_allowed(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shm, PresentTest, ::testing::Values(true, false),
