@@ -90,9 +90,7 @@ double elapsed_since(Clock::time_point start) {
 // the pipe it stays readable, which is fine: it means that a stop was
 // asked for, and the loop does not sleep again.
 void worker_wait(double seconds) {
-    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    const double remaining = std::chrono::duration<double>(deadline - Clock::now()).count();
-    const int timeout_ms = qz_worker_timeout_ms(remaining);
+    const int timeout_ms = qz_worker_timeout_ms(seconds);
     if (g_qz_wait[0] >= 0) {
         pollfd fd = {g_qz_wait[0], POLLIN, 0};
         poll(&fd, 1, timeout_ms);  // readable, timed out or interrupted: the loop looks again
