@@ -101,9 +101,9 @@ TEST_F(InputTest, KeysGiveVirtualKeyScanCodeAndText) {
 TEST_F(InputTest, ButtonsCarryFlagsClientPointAndStateAfterTheEvent) {
     peer_.move_to(kX + 30, kY + 40);
     peer_.click(1);
-    peer_.key(kKeyShiftL, true);
+    peer_.key(kKeyShiftL, Peer::Press::down);
     peer_.click(3);
-    peer_.key(kKeyShiftL, false);
+    peer_.key(kKeyShiftL, Peer::Press::up);
     peer_.click(2);
     wait_for(WM_MBUTTONUP, 1);
 
@@ -195,7 +195,7 @@ TEST_F(InputTest, SecondClickFarAwayOrWithoutCsDblclksIsAPlainClick) {
 
 TEST_F(InputTest, CaptureReportsPointsOutsideTheWindowRelativeToIt) {
     peer_.move_to(kX + 10, kY + 10);
-    peer_.button(1, true);
+    peer_.button(1, Peer::Press::down);
     wait_for(WM_LBUTTONDOWN, 1);
     SetCapture(hwnd_);
     EXPECT_EQ(GetCapture(), hwnd_);
@@ -205,7 +205,7 @@ TEST_F(InputTest, CaptureReportsPointsOutsideTheWindowRelativeToIt) {
         const Seen* m = find(WM_MOUSEMOVE);
         return m && GET_X_LPARAM(m->lp) == -20 && GET_Y_LPARAM(m->lp) == -5;
     }));
-    peer_.button(1, false);
+    peer_.button(1, Peer::Press::up);
     std::vector<Seen> up = wait_for(WM_LBUTTONUP, 1);
     ASSERT_EQ(up.size(), 1u);
     EXPECT_EQ(GET_X_LPARAM(up[0].lp), -20);

@@ -124,24 +124,25 @@ class Peer {
     const xcb_screen_t* screen() const { return screen_; }
 
     void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-    void key(uint8_t keycode, bool down) {
-        xcb_test_fake_input(c_, down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
+    enum class Press { down, up };
+    void key(uint8_t keycode, Press p) {
+        xcb_test_fake_input(c_, p == Press::down ? XCB_KEY_PRESS : XCB_KEY_RELEASE, keycode,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
     // Presses the keys in order and releases them in reverse order.
     void chord(const std::vector<uint8_t>& keys) {
-        for (uint8_t k : keys) key(k, true);
-        for (auto it = keys.rbegin(); it != keys.rend(); ++it) key(*it, false);
+        for (uint8_t k : keys) key(k, Press::down);
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it) key(*it, Press::up);
     }
-    void button(uint8_t b, bool down) {
-        xcb_test_fake_input(c_, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, b, XCB_CURRENT_TIME,
-                            XCB_NONE, 0, 0, 0);
+    void button(uint8_t b, Press p) {
+        xcb_test_fake_input(c_, p == Press::down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, b,
+                            XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
     void click(uint8_t b) {
-        button(b, true);
-        button(b, false);
+        button(b, Press::down);
+        button(b, Press::up);
     }
     void move_to(int x, int y) {
         xcb_test_fake_input(c_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root(),
