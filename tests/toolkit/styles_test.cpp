@@ -120,12 +120,19 @@ TEST_F(Styles, TextWidthCacheEmptiesPastItsLimit) {
     EXPECT_EQ(w, XTextWidth(font, "hopmeter", 8));
     EXPECT_GT(w, 0);
     // Distinct texts until the cache holds 8193 entries.
+    // "t" followed by the number, built by appending: GCC 12 at -O3 warns
+    // falsely (-Wrestrict) on a literal + std::string concatenation.
+    auto text_of = [](int n) {
+        std::string s = "t";
+        s += std::to_string(n);
+        return s;
+    };
     int i = 0;
     while (xf::text_width_cache_size() < 8193) {
-        xf::text_width_cached(font, "t" + std::to_string(i++));
+        xf::text_width_cached(font, text_of(i++));
     }
     EXPECT_EQ(xf::text_width_cache_size(), 8193u);
-    xf::text_width_cached(font, "t" + std::to_string(i - 1));
+    xf::text_width_cached(font, text_of(i - 1));
     EXPECT_EQ(xf::text_width_cache_size(), 8193u) << "a hit adds nothing";
     xf::text_width_cached(font, "the 8194th");
     EXPECT_EQ(xf::text_width_cache_size(), 1u) << "emptied, then holds only the new text";
