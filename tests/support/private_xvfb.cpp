@@ -1,5 +1,8 @@
-// Starts Xvfb with -displayfd so the server itself picks a free display
-// number and reports it once it accepts connections.
+// Starts Xvfb on a display number of its own. The number is drawn at random
+// from a wide range rather than left to -displayfd's lowest-free choice:
+// servers of parallel tests come and go, and a number taken over while its
+// previous server is still shutting down lets a client reach the dying one.
+// -displayfd still tells when the server accepts connections.
 #include "private_xvfb.h"
 
 #include <fcntl.h>
@@ -8,32 +11,63 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
+#include <random>
 
 namespace testsupport {
+namespace {
 
-PrivateXvfb::PrivateXvfb(const std::string& screen) {
+constexpr int kFirstDisplay = 200;
+constexpr int kLastDisplay = 30000;
+constexpr int kAttempts = 20;
+constexpr int kReadyWaitMs = 20000;
+
+// Starts Xvfb :number; its pid and whether it came up.
+bool start_server(int number, const std::string& screen, pid_t* pid) {
     int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
+    if (pipe(fds) != 0) return false;
+    *pid = fork();
+    if (*pid == 0) {
         close(fds[0]);
         int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) dup2(devnull, 2);
+        std::string display = ":" + std::to_string(number);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+               screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
-    std::string number;
+    if (*pid < 0) {
+        close(fds[0]);
+        return false;
+    }
+    std::string reported;
     pollfd p = {fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
+    while (poll(&p, 1, kReadyWaitMs) > 0) {
         char c;
         if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
+        reported += c;
     }
     close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    if (reported == std::to_string(number)) return true;
+    ::kill(*pid, SIGKILL);  // the number was taken, or the server never came up
+    waitpid(*pid, nullptr, 0);
+    *pid = -1;
+    return false;
+}
+
+}  // namespace
+
+PrivateXvfb::PrivateXvfb(const std::string& screen) {
+    std::mt19937 pick(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    std::uniform_int_distribution<int> number(kFirstDisplay, kLastDisplay);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int n = number(pick);
+        if (start_server(n, screen, &pid_)) {
+            display_ = ":" + std::to_string(n);
+            return;
+        }
+    }
 }
 
 PrivateXvfb::~PrivateXvfb() {

@@ -9,7 +9,8 @@ namespace testsupport {
 
 class PrivateXvfb {
   public:
-    // Starts Xvfb on a free display number; display() is empty on failure.
+    // Starts Xvfb on a free display number of its own; display() is empty
+    // on failure.
     explicit PrivateXvfb(const std::string& screen = "1280x1024x24");
     ~PrivateXvfb();
     PrivateXvfb(const PrivateXvfb&) = delete;
