@@ -98,7 +98,7 @@ int XFlush(Display*) {
     Lock lock(g_mu);
     if (g_display) ++g_display->request_count;
     for (auto& d : g_drawables) {
-        if (d->is_window && d->mapped) present(*d);
+        if (d->is_window && d->mapped && !d->presented) present(*d);
     }
     GdiFlush();
     return 0;

@@ -68,6 +68,9 @@ struct DrawableImpl {
     int32_t event_mask = 0;
     Atom close_atom = 0;
     bool mapped = false;
+    // The native window already shows this buffer; every widget flushes after
+    // its draw, and only the first flush after a change needs to copy it.
+    bool presented = false;
 };
 
 struct FontImpl {
@@ -94,12 +97,14 @@ extern const wchar_t kWindowClass[];
 // ---- Drawables and their buffers ----
 
 DrawableImpl* lookup(Drawable);
-DrawableImpl* lookup_buffer(Drawable);  // null unless it has pixels
+// Null unless it has pixels. Callers may write, so the buffer counts as no
+// longer presented (a read costs at most one extra copy at the next flush).
+DrawableImpl* lookup_buffer(Drawable);
 bool make_dib(DrawableImpl&, int width, int height);
 void resize_dib(DrawableImpl&, int width, int height);
 void free_dib(DrawableImpl&);
 void fill_pixels(DrawableImpl&, int x0, int y0, int x1, int y1, uint32_t pixel);
-void present(const DrawableImpl&);  // whole buffer to the native window
+void present(DrawableImpl&);  // whole buffer to the native window
 
 // ---- Events ----
 

@@ -35,7 +35,9 @@ DrawableImpl* lookup(Drawable id) {
 
 DrawableImpl* lookup_buffer(Drawable id) {
     DrawableImpl* d = lookup(id);
-    return d && d->pixels ? d : nullptr;
+    if (!d || !d->pixels) return nullptr;
+    d->presented = false;
+    return d;
 }
 
 bool make_dib(DrawableImpl& d, int width, int height) {
@@ -63,6 +65,7 @@ bool make_dib(DrawableImpl& d, int width, int height) {
     d.memory_dc = dc;
     d.bitmap = bitmap;
     d.pixels = static_cast<uint32_t*>(bits);
+    d.presented = false;
     d.width = width;
     d.height = height;
     return true;
@@ -98,6 +101,7 @@ void resize_dib(DrawableImpl& d, int width, int height) {
     d.pixels = fresh.pixels;
     d.width = fresh.width;
     d.height = fresh.height;
+    d.presented = false;
 }
 
 // Fills [x0, x1) x [y0, y1), cut to the buffer.
@@ -107,16 +111,17 @@ void fill_pixels(DrawableImpl& d, int x0, int y0, int x1, int y1, uint32_t pixel
     x1 = std::min(x1, d.width);
     y1 = std::min(y1, d.height);
     if (!d.pixels || x0 >= x1 || y0 >= y1) return;
+    d.presented = false;
     for (int y = y0; y < y1; ++y) {
         std::fill_n(d.pixels + static_cast<size_t>(y) * d.width + x0, x1 - x0, pixel);
     }
 }
 
-void present(const DrawableImpl& d) {
+void present(DrawableImpl& d) {
     if (!d.window_handle || !d.memory_dc) return;
     HDC dc = GetDC(d.window_handle);
     if (!dc) return;
-    BitBlt(dc, 0, 0, d.width, d.height, d.memory_dc, 0, 0, SRCCOPY);
+    d.presented = BitBlt(dc, 0, 0, d.width, d.height, d.memory_dc, 0, 0, SRCCOPY) != FALSE;
     ReleaseDC(d.window_handle, dc);
 }
 

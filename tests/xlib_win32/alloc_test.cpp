@@ -176,15 +176,22 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
     }
 }
 
-// XFlush copies every mapped window's buffer to the window through a window
-// DC of its own (GetDC, BitBlt, ReleaseDC), and that is all it allocates.
+// XFlush copies a mapped window's changed buffer to the window through a
+// window DC of its own (GetDC, BitBlt, ReleaseDC), and that is all it
+// allocates; a buffer the window already shows is not copied again.
 TEST_F(XlibAllocations, FlushAllocatesOnlyTheWindowDc) {
     Window w = XCreateSimpleWindow(d_, QZXRootWindow(d_, 0), 3000, 0, kW, kH, 0, 0, 0xFFFFFF);
     XMapWindow(d_, w);
     const xlib_win32::DrawableImpl* win = xlib_win32::lookup_buffer(w);
     ASSERT_NE(win, nullptr);
     ASSERT_NE(win->window_handle, nullptr);
-    const long xlib = warm([&] { XFlush(d_); });
+    XFlush(d_);
+    EXPECT_EQ(warm([&] { XFlush(d_); }), 0) << "nothing changed: no copy";
+    // Clearing a pixel changes the buffer without allocating.
+    const long xlib = warm([&] {
+        XClearArea(d_, w, 0, 0, 1, 1, False);
+        XFlush(d_);
+    });
     const long gdi = warm([&] {
         HDC dc = GetDC(win->window_handle);
         BitBlt(dc, 0, 0, win->width, win->height, win->memory_dc, 0, 0, SRCCOPY);
