@@ -12,6 +12,7 @@ std::recursive_mutex g_mu;
 Display* g_display = nullptr;
 std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 uint32_t g_serial = 0;
+bool g_flush_requested = false;
 std::unordered_map<uint32_t, std::string> g_key_text;
 std::vector<std::unique_ptr<_XGC>> g_gcs;
 std::map<Font, FontImpl> g_fonts;
@@ -97,9 +98,11 @@ int XUnlockDisplay(Display*) {
 int XFlush(Display*) {
     Lock lock(g_mu);
     if (g_display) ++g_display->request_count;
-    for (auto& d : g_drawables) {
-        if (d->is_window && d->mapped && !d->presented) present(*d);
-    }
+    // Every widget flushes after its draw; the copies wait until the thread
+    // next looks at its events, so a frame costs one copy per window. The
+    // screen shows the buffer no later than before: the window system
+    // uploads a window when its thread looks at the queue.
+    g_flush_requested = true;
     GdiFlush();
     return 0;
 }

@@ -291,6 +291,7 @@ void store_key(uint32_t serial, KeySym keysym, const std::string& text, bool pre
 }
 
 void pump_messages() {
+    present_flushed();  // before the peek that uploads the windows
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {

@@ -86,6 +86,7 @@ extern std::recursive_mutex g_mu;
 extern Display* g_display;
 extern std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 extern uint32_t g_serial;
+extern bool g_flush_requested;  // XFlush since the last present_flushed
 extern std::unordered_map<uint32_t, std::string> g_key_text;
 extern std::vector<std::unique_ptr<_XGC>> g_gcs;
 extern std::map<Font, FontImpl> g_fonts;
@@ -105,6 +106,7 @@ void resize_dib(DrawableImpl&, int width, int height);
 void free_dib(DrawableImpl&);
 void fill_pixels(DrawableImpl&, int x0, int y0, int x1, int y1, uint32_t pixel);
 void present(DrawableImpl&);  // whole buffer to the native window
+void present_flushed();       // what XFlush asked for: changed, mapped windows
 
 // ---- Events ----
 

@@ -117,6 +117,14 @@ void fill_pixels(DrawableImpl& d, int x0, int y0, int x1, int y1, uint32_t pixel
     }
 }
 
+void present_flushed() {
+    if (!g_flush_requested) return;
+    g_flush_requested = false;
+    for (auto& d : g_drawables) {
+        if (d->is_window && d->mapped && !d->presented) present(*d);
+    }
+}
+
 void present(DrawableImpl& d) {
     if (!d.window_handle || !d.memory_dc) return;
     HDC dc = GetDC(d.window_handle);

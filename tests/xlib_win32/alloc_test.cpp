@@ -176,7 +176,7 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
     }
 }
 
-// XFlush copies a mapped window's changed buffer to the window through a
+// A flush copies a mapped window's changed buffer to the window through a
 // window DC of its own (GetDC, BitBlt, ReleaseDC), and that is all it
 // allocates; a buffer the window already shows is not copied again.
 TEST_F(XlibAllocations, FlushAllocatesOnlyTheWindowDc) {
@@ -186,11 +186,19 @@ TEST_F(XlibAllocations, FlushAllocatesOnlyTheWindowDc) {
     ASSERT_NE(win, nullptr);
     ASSERT_NE(win->window_handle, nullptr);
     XFlush(d_);
-    EXPECT_EQ(warm([&] { XFlush(d_); }), 0) << "nothing changed: no copy";
-    // Clearing a pixel changes the buffer without allocating.
+    XPending(d_);
+    EXPECT_EQ(warm([&] {
+                  XFlush(d_);
+                  XPending(d_);
+              }),
+              0)
+        << "nothing changed: no copy";
+    // Clearing a pixel changes the buffer without allocating; the copy is
+    // made when the thread next looks at its events.
     const long xlib = warm([&] {
         XClearArea(d_, w, 0, 0, 1, 1, False);
         XFlush(d_);
+        XPending(d_);
     });
     const long gdi = warm([&] {
         HDC dc = GetDC(win->window_handle);
