@@ -205,8 +205,10 @@ TEST_F(XlibAllocations, FlushAllocatesOnlyTheWindowDc) {
         BitBlt(dc, 0, 0, win->width, win->height, win->memory_dc, 0, 0, SRCCOPY);
         ReleaseDC(win->window_handle, dc);
         GdiFlush();
+        MSG msg;  // the look at the queue that uploads the window
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
     });
-    std::printf("XFlush, one window   %ld allocations (its GDI calls: %ld)\n", xlib, gdi);
+    std::printf("flush, one window    %ld allocations (its Win32 calls: %ld)\n", xlib, gdi);
     EXPECT_EQ(xlib, gdi);
     XDestroyWindow(d_, w);
 }
