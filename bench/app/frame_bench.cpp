@@ -2,7 +2,7 @@
 // memcpy of the window's 960 x 680 32-bit buffer measured in the same loop:
 // the drawing (draw_widgets: the clear and the twelve widgets) and, apart
 // from it, the upload of the window to the X server that follows it
-// (XFlush after a full frame). Needs DISPLAY. Each loop alternates the
+// (XFlush and the next look at the queue). Needs DISPLAY. Each loop alternates the
 // baseline with the measured step, so both see the same caches and machine
 // state; caches (fonts, colours, text widths) are warm from a first frame.
 // Themes are process-wide: the no-theme and dark cases each build their
@@ -161,7 +161,8 @@ void DrawFrame(benchmark::State& state, const char* theme) {
     XFlush(g_display);
 }
 
-// The flush after a full frame; the drawing itself is outside the timing.
+// The flush after a full frame and the look at the queue that makes the one
+// copy and upload; the drawing itself is outside the timing.
 void UploadFrame(benchmark::State& state, const char* theme) {
     if (!build_window(theme)) {
         state.SkipWithError("no display");
@@ -175,6 +176,7 @@ void UploadFrame(benchmark::State& state, const char* theme) {
         base += copy_seconds(b);
         const auto t0 = clock::now();
         XFlush(g_display);
+        XPending(g_display);
         const double s = std::chrono::duration<double>(clock::now() - t0).count();
         step += s;
         state.SetIterationTime(s);
