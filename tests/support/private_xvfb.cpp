@@ -2,7 +2,9 @@
 // from a wide range rather than left to -displayfd's lowest-free choice:
 // servers of parallel tests come and go, and a number taken over while its
 // previous server is still shutting down lets a client reach the dying one.
-// -displayfd still tells when the server accepts connections.
+// -displayfd still tells when the server accepts connections. -noreset keeps
+// the server from resetting when its last client leaves, which would drop a
+// connection being opened at that moment.
 #include "private_xvfb.h"
 
 #include <fcntl.h>
@@ -33,7 +35,7 @@ bool start_server(int number, const std::string& screen, pid_t* pid) {
         std::string display = ":" + std::to_string(number);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-               screen.c_str(), "-nolisten", "tcp", static_cast<char*>(nullptr));
+               screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
