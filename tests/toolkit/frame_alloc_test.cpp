@@ -27,13 +27,15 @@
 
 namespace {
 
-// The wrapped calls; the ones in kPure create no GDI object.
-#define HOP_XCALLS(X)                                                                         \
-    X(XFillRectangle)                                                                         \
-    X(XDrawRectangle) X(XDrawLine) X(XDrawLines) X(XDrawString) X(XFillArc) X(XDrawArc)       \
-        X(XCopyArea) X(XFlush) X(XTextWidth) X(XSetForeground) X(XSetFont) X(XChangeGC)       \
-            X(XGetGeometry) X(XGetWindowAttributes) X(XGetImage) X(XCreateImage) X(XPutImage) \
-                X(XDestroyImage) X(XAllocColor) X(XLoadQueryFont)
+// The wrapped calls; the ones in kPure create no GDI object. clang-format
+// reflows an X-macro list differently on every pass, so it keeps out.
+// clang-format off
+#define HOP_XCALLS(X) \
+    X(XFillRectangle) X(XDrawRectangle) X(XDrawLine) X(XDrawLines) X(XDrawString) \
+    X(XFillArc) X(XDrawArc) X(XCopyArea) X(XFlush) X(XTextWidth) X(XSetForeground) \
+    X(XSetFont) X(XChangeGC) X(XGetGeometry) X(XGetWindowAttributes) X(XGetImage) \
+    X(XCreateImage) X(XPutImage) X(XDestroyImage) X(XAllocColor) X(XLoadQueryFont)
+// clang-format on
 
 enum Call {
 #define HOP_ENUM(name) k_##name,
