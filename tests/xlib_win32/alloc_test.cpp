@@ -13,7 +13,7 @@
 #include <string>
 
 #include "alloc_count.h"
-#include "xlib_win32/internal.h"
+#include "internal.h"
 
 namespace {
 
