@@ -2,4 +2,6 @@
 // includes the one header the case names, and nothing else.
 #include HOP_PROBE_HEADER
 
-int main() { return 0; }
+int main() {
+    return 0;
+}
