@@ -11,6 +11,7 @@
 #include <string>
 
 #include "gdi_test_dib.h"
+#include "sweep.h"
 
 namespace {
 
@@ -42,9 +43,10 @@ void draw(HDC dc, Shape s, const RECT& r, POINT a, POINT b) {
 // Random boxes and end points; every curve drawn with a one-pixel pen stays
 // within columns left .. right - 1 and rows top .. bottom - 1.
 TEST(GdiCurves, StayInsideTheirBox) {
-    std::mt19937 g(7);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
-    for (int i = 0; i < 400; ++i) {
+    auto [first, end] = testsupport::sweep_iterations(400);
+    for (int i = first; i < end; ++i) {
+        std::mt19937 g = testsupport::sweep_rng(7, i);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
         TestDib d(40, 40);
         RECT r = {pick(2, 20), pick(2, 20), 0, 0};
         r.right = r.left + pick(1, 18), r.bottom = r.top + pick(1, 18);
@@ -54,8 +56,9 @@ TEST(GdiCurves, StayInsideTheirBox) {
             for (int x = 0; x < 40; ++x) {
                 if (!drawn(d, x, y)) continue;
                 ASSERT_TRUE(x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-                    << "shape " << int(s) << " box " << r.left << "," << r.top << " " << r.right
-                    << "," << r.bottom << " pixel " << x << "," << y;
+                    << testsupport::sweep_replay(i) << ": shape " << int(s) << " box " << r.left
+                    << "," << r.top << " " << r.right << "," << r.bottom << " pixel " << x << ","
+                    << y;
             }
     }
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gdi_test_dib.h"
+#include "sweep.h"
 
 namespace {
 
@@ -158,17 +159,18 @@ bool in_clip(HDC probe, int x, int y) {
 }
 
 std::string describe(int iter, const Drawing& d, int w, int h) {
-    return "iteration " + std::to_string(iter) + ": " + kOpNames[int(d.op)] + " rop " +
+    return testsupport::sweep_replay(iter) + ": " + kOpNames[int(d.op)] + " rop " +
            std::to_string(d.rop) + " pen width " + std::to_string(d.pen_width) + " style " +
            std::to_string(d.pen_style) + " on " + std::to_string(w) + "x" + std::to_string(h);
 }
 
 TEST(GdiSweep, ClippedAndMovedDrawingsAgree) {
-    std::mt19937 g(20261222);
     constexpr int kIterations = 3000;
     constexpr int kMargin = 9;
     int failures = 0;
-    for (int iter = 0; iter < kIterations && failures < 5; ++iter) {
+    auto [first, end] = testsupport::sweep_iterations(kIterations);
+    for (int iter = first; iter < end && failures < 5; ++iter) {
+        std::mt19937 g = testsupport::sweep_rng(20261222, iter);
         int w = std::uniform_int_distribution<int>(1, 40)(g);
         int h = std::uniform_int_distribution<int>(1, 40)(g);
         Drawing d = random_drawing(g, w, h);
@@ -202,10 +204,11 @@ TEST(GdiSweep, ClippedAndMovedDrawingsAgree) {
 }
 
 TEST(GdiSweep, BitBltCopiesFromASnapshot) {
-    std::mt19937 g(4242);
-    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
     int failures = 0;
-    for (int iter = 0; iter < 2000 && failures < 5; ++iter) {
+    auto [first, end] = testsupport::sweep_iterations(2000);
+    for (int iter = first; iter < end && failures < 5; ++iter) {
+        std::mt19937 g = testsupport::sweep_rng(4242, iter);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(g); };
         int w = pick(1, 40), h = pick(1, 40);
         Dib dst(w, h), other(pick(1, 40), pick(1, 40));
         random_fill(dst, g);
@@ -229,8 +232,8 @@ TEST(GdiSweep, BitBltCopiesFromASnapshot) {
                 uint32_t want =
                     copied ? before_src[size_t(sv * src.w + su)] : before_dst[size_t(v * w + u)];
                 if (dst.at(u, v) != want) {
-                    ADD_FAILURE() << "iteration " << iter << (self ? " (same bitmap)" : "")
-                                  << ": pixel " << u << "," << v;
+                    ADD_FAILURE() << testsupport::sweep_replay(iter)
+                                  << (self ? " (same bitmap)" : "") << ": pixel " << u << "," << v;
                     ok = false;
                 }
             }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support.h"
+#include "sweep.h"
 #include "xlib/xlib.h"
 
 namespace {
@@ -292,7 +293,7 @@ TEST_F(XlibDrawTest, CopyAreaReadsAWindowBufferThroughTheClip) {
 // sets, each compared pixel by pixel with X's rules computed here.
 TEST_F(XlibDrawTest, SeededSweepMatchesXRules) {
     constexpr int kN = 24;
-    std::mt19937 rng(20240611);
+    std::mt19937 rng;
     auto coord = [&] { return static_cast<int>(rng() % (kN + 12)) - 6; };
     auto size = [&] { return static_cast<unsigned>(rng() % 12); };
     XImage* src = XCreateImage(d_, nullptr, 24, ZPixmap, 0, static_cast<char*>(malloc(kN * kN * 4)),
@@ -300,8 +301,10 @@ TEST_F(XlibDrawTest, SeededSweepMatchesXRules) {
     for (int y = 0; y < kN; ++y) {
         for (int x = 0; x < kN; ++x) XPutPixel(src, x, y, 0x010000u * x + y + 1);
     }
-    for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE(round);
+    auto [first, end] = testsupport::sweep_iterations(300);
+    for (int round = first; round < end; ++round) {
+        SCOPED_TRACE(testsupport::sweep_replay(round));
+        rng = testsupport::sweep_rng(20240611, round);
         int op = static_cast<int>(rng() % 4);
         std::vector<XRectangle> clips(rng() % 4);
         for (XRectangle& c : clips) {
