@@ -8,9 +8,11 @@ build=${BUILD_DIR:-$root/build}
 "$here/deps.sh"
 BUILD_DIR=$build "$here/build.sh"
 
-# Sanitizer builds: the end-to-end tests compare standard error exactly, so
-# LeakSanitizer must not add its statistics of suppressed library leaks.
-export LSAN_OPTIONS="${LSAN_OPTIONS:-print_suppressions=0}"
+# Sanitizer builds: fontconfig's configuration parser leaks a few hundred
+# bytes per process (the stock Debian configuration too), which the
+# suppression file names; the end-to-end tests compare standard error
+# exactly, so LeakSanitizer must not add its statistics of suppressed leaks.
+export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
 
 . "$here/xvfb.sh"

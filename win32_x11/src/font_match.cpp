@@ -111,10 +111,3 @@ bool match_face(const LOGFONTW& lf, FaceMatch& out, uint32_t cp) {
 }
 
 }  // namespace w32x
-
-// fontconfig's configuration parser leaks a few hundred bytes per process
-// (seen with the stock Debian configuration too); LeakSanitizer reads this
-// hook in sanitized builds and would otherwise fail every program with text.
-extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
-}
