@@ -14,8 +14,9 @@
 // leaves at /proc/stat and monotonic_now. The view updates and draw_all skip
 // widgets that do not exist yet, so the actions also run without a window.
 //
-// Limits: /proc/stat is Linux's; elsewhere read_ctxt finds no file and the
-// sampler reports the counter as lost. Start reading at main().
+// Where /proc/stat does not open (Windows outside Wine), read_ctxt asks the
+// system's own counter (common/system_stats.h); where there is none either,
+// the sampler reports the counter as lost. Start reading at main().
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +34,7 @@
 
 #include "common/csv_logger.h"
 #include "common/options.h"
+#include "common/system_stats.h"
 #include "common/worker.h"
 #include "toolkit/button.h"
 #include "toolkit/entry.h"
@@ -80,6 +82,7 @@ static std::vector<double> g_hist;     // latest rates, oldest first, at most kH
 // file and a scripted clock.
 static const char* g_stat_path = "/proc/stat";
 static double (*g_now)() = monotonic_now;
+static bool (*g_ctxt_fallback)(std::uint64_t*) = qz_system_ctxt;  // when g_stat_path is missing
 
 // The window and its widgets, created once by main and never deleted.
 static Display* g_display = nullptr;
@@ -173,7 +176,7 @@ static bool parse_counter(const char* text, std::uint64_t* out) {
 // decides. Returns 0 and stores the value, or -1 and leaves *out alone.
 static int read_ctxt(std::uint64_t* out) {
     std::FILE* f = std::fopen(g_stat_path, "r");
-    if (!f) return -1;
+    if (!f) return g_ctxt_fallback(out) ? 0 : -1;
     char line[256];
     int result = -1;
     while (std::fgets(line, sizeof line, f)) {
@@ -770,6 +773,7 @@ static void close_display_at_exit() {
 
 #ifndef HOPMETER_NO_MAIN
 int main(int argc, char** argv) {
+    qz_console_utf8();  // the bar chart's block characters on a Windows console
     // The background worker uses the display from its own thread.
     XInitThreads();
     const int parsed = qz_options_parse(argc, argv, g_qz_app_name, "1.0.0",

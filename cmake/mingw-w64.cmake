@@ -1,5 +1,5 @@
 # Cross-compiling for 64-bit Windows with Debian's mingw-w64 (posix threads),
-# so that xlib_win32 is built against the real Windows headers:
+# so that the whole program is built against the real Windows headers:
 #   cmake -S . -B build-mingw -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 #         -DHOPMETER_BUILD_TESTS=OFF -DHOPMETER_BUILD_BENCH=OFF
 set(CMAKE_SYSTEM_NAME Windows)
@@ -15,3 +15,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# One self-contained executable: the C++ runtime and winpthreads linked in,
+# so that hopmeter.exe needs no DLL beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

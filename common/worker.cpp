@@ -13,15 +13,10 @@
 // standard error) and parks at the first look. Only then is the logger
 // closed, so every way out writes exactly one "shutdown" record.
 //
-// Relies on: the CSV logger, the window capture, POSIX pipe2/poll/sigaction.
-// Limits: Linux only; the Windows build's pipe probing is not written yet
-// (FIXME). Start reading at qz_start_common.
+// Relies on: the CSV logger, the window capture, and worker_platform.h for
+// the self-pipe and the stop signals (one unit per system). Start reading at
+// qz_start_common.
 #include "common/worker.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -32,6 +27,7 @@
 #include <thread>
 
 #include "common/screenshot.h"
+#include "common/worker_platform.h"
 #include "common/worker_schedule.h"
 
 static_assert(std::atomic<int>::is_always_lock_free,
@@ -92,8 +88,7 @@ double elapsed_since(Clock::time_point start) {
 void worker_wait(double seconds) {
     const int timeout_ms = qz_worker_timeout_ms(seconds);
     if (g_qz_wait[0] >= 0) {
-        pollfd fd = {g_qz_wait[0], POLLIN, 0};
-        poll(&fd, 1, timeout_ms);  // readable, timed out or interrupted: the loop looks again
+        qz_wait_self_pipe(timeout_ms);  // readable, timed out or interrupted: the loop looks again
         return;
     }
     std::unique_lock<std::mutex> lock(g_log_mu);
@@ -132,51 +127,6 @@ void worker_capture(Display* display, Window window, const WorkerJob& job) {
     worker_finish(1);
 }
 
-// Makes the self-pipe readable; safe inside a signal handler. The byte is
-// never read back.
-void poke_self_pipe() {
-    if (g_qz_wait[1] < 0) return;
-    const char byte = 1;
-    const ssize_t written = write(g_qz_wait[1], &byte, 1);
-    (void)written;  // a full pipe is readable already
-}
-
-// Both handlers do only what a signal handler may: a lock-free store and
-// one write(2), keeping errno for the code they interrupted.
-void note_stop_signal() {
-    const int saved_errno = errno;
-    g_qz_stop.store(1);
-    poke_self_pipe();
-    errno = saved_errno;
-}
-
-extern "C" void on_sigterm(int) {
-    note_stop_signal();
-}
-extern "C" void on_sigint(int) {
-    note_stop_signal();
-}
-
-// Non-blocking, so that no signal handler can ever block on a full pipe;
-// close-on-exec, so that child processes do not hold it.
-void make_self_pipe() {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;  // tolerated: stops wait for a due time
-    g_qz_wait[0] = fds[0];
-    g_qz_wait[1] = fds[1];
-}
-
-// SA_RESTART, as signal() gives on glibc: the main loop's calls go on.
-void install_stop_handlers() {
-    struct sigaction action = {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    action.sa_handler = on_sigterm;
-    sigaction(SIGTERM, &action, nullptr);
-    action.sa_handler = on_sigint;
-    sigaction(SIGINT, &action, nullptr);
-}
-
 void start_worker(Display* display, Window window) {
     std::unique_lock<std::mutex> lock(g_log_mu);
     try {
@@ -193,12 +143,20 @@ void start_worker(Display* display, Window window) {
 
 }  // namespace
 
+// Keeps errno for the code that the handler interrupted.
+void qz_note_stop() {
+    const int saved_errno = errno;
+    g_qz_stop.store(1);
+    qz_poke_self_pipe();
+    errno = saved_errno;
+}
+
 void qz_start_common(Display* display, Window window) {
     if (g_opts.screenshot.empty() && g_opts.logging.empty()) return;
     static bool started = false;  // main thread only
     if (started) return;
     started = true;
-    make_self_pipe();
+    qz_make_self_pipe();
     if (!g_opts.logging.empty()) {
         std::string err;
         if (!g_logger.open(g_opts.logging, g_qz_app_name, g_qz_log_columns, err)) {
@@ -207,7 +165,7 @@ void qz_start_common(Display* display, Window window) {
         }
     }
     std::atexit(qz_close_logger);
-    install_stop_handlers();
+    qz_install_stop_handlers();
     start_worker(display, window);
 }
 
@@ -215,7 +173,7 @@ void qz_close_logger() {
     std::unique_lock<std::mutex> lock(g_log_mu);
     if (g_started && std::this_thread::get_id() != g_worker_id) {
         g_stopping = true;
-        poke_self_pipe();
+        qz_poke_self_pipe();
         g_wake.notify_all();
         g_wake.wait(lock, [] { return g_parked; });
     }

@@ -184,6 +184,48 @@ INSTANTIATE_TEST_SUITE_P(Causes, LostCounter,
                                          LostCase{"file_gone", nullptr}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where /proc/stat does not open, the system's own counter stands in; on
+// Windows it is 32 bits wide, and its wrap must show as the switches that
+// happened, not as a counter that went down. The feed ends in a failed read.
+std::vector<std::uint32_t> g_raw_feed;
+std::size_t g_raw_next = 0;
+QzCount32 g_raw_count;
+
+bool fed_raw(std::uint32_t* out) {
+    if (g_raw_next >= g_raw_feed.size()) return false;
+    *out = g_raw_feed[g_raw_next++];
+    return true;
+}
+bool fed_system_ctxt(std::uint64_t* out) {
+    return qz_count32_read(g_raw_count, fed_raw, out);
+}
+
+TEST_F(Sampler, SystemCounterStandsInAndItsWrapIsNotALoss) {
+    g_stat_path = "/nonexistent/hopmeter/stat";
+    g_ctxt_fallback = fed_system_ctxt;
+    g_raw_feed = {0xFFFFFE00u, 0x100u};
+    g_raw_next = 0;
+    g_raw_count = QzCount32{};
+    std::string out[3];
+    bool ok[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        apptest::g_fake_time = 1.0 + i;
+        apptest::StdoutCapture capture;
+        ok[i] = take_sample();
+        out[i] = capture.text();
+    }
+    g_ctxt_fallback = qz_system_ctxt;
+    EXPECT_TRUE(ok[0]);
+    EXPECT_EQ(out[0].substr(0, out[0].find('\n') + 1),
+              "ctx switches:         0/s  avg:         0/s  max:         0/s  total: 4294966784\n");
+    EXPECT_TRUE(ok[1]);
+    EXPECT_EQ(out[1].substr(0, out[1].find('\n') + 1),
+              "ctx switches:       768/s  avg:       384/s  max:       768/s  total: 4294967552\n");
+    EXPECT_FALSE(ok[2]);
+    EXPECT_EQ(out[2], "hopmeter: lost /proc/stat; stopping\n");
+    EXPECT_EQ(g_hist, (std::vector<double>{0, 768}));
+}
+
 // A reset starts the figures afresh but keeps the baseline, so the next step
 // is measured from the last reading before the reset.
 TEST_F(Sampler, ResetEmptiesTheFiguresButKeepsBaselineAndFlags) {
