@@ -15,6 +15,14 @@
 bool qz_write_png_rgb(const std::string& path, std::int32_t width, std::int32_t height,
                       const std::vector<std::uint8_t>& rgb, std::string& err);
 
+// Writes row y of the image (width * 3 bytes: red, green, blue per pixel)
+// at out.
+using QzPngRowSource = void (*)(const void* context, int y, std::uint8_t* out);
+// The same file with the rows produced on demand, top to bottom, each
+// straight into the output; the image itself is never copied whole.
+bool qz_write_png_rows(const std::string& path, std::int32_t width, std::int32_t height,
+                       QzPngRowSource, const void* context, std::string& err);
+
 // --- Checksums ---
 
 // CRC-32 of PNG and zlib (reflected 0xEDB88320); pass the previous result

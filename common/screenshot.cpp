@@ -6,15 +6,19 @@
 // each after an XSync and a 300 ms pause. The display lock is held only
 // around each XSync and each XGetImage, never across the pause: the main
 // thread must be free to draw the window while the capture waits for it.
-// Relies on: XGetWindowAttributes, XSync, XGetImage, XGetPixel,
-// XDestroyImage, XLockDisplay/XUnlockDisplay; qz_write_png_rgb.
+// The image XGetImage returns is the only copy of the window: the PNG
+// writer converts it row by row straight into the file's stored blocks.
+// Relies on: XGetWindowAttributes, XSync, XGetImage, XGetPixel (images in
+// another layout than the subset's own), XDestroyImage,
+// XLockDisplay/XUnlockDisplay; qz_write_png_rows.
 // Limits: the pixel value is read as 0x00RRGGBB (bits above 23 ignored).
 #include "common/screenshot.h"
 
+#include <bit>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <thread>
-#include <vector>
 
 #include "common/png_writer.h"
 
@@ -23,29 +27,100 @@ namespace {
 constexpr int kAttempts = 3;
 constexpr std::chrono::milliseconds kSettle{300};
 
-// Whole window into rgb (red, green, blue per pixel, rows top to bottom).
-void image_to_rgb(XImage* image, int width, int height, std::vector<std::uint8_t>& rgb) {
-    rgb.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-    std::uint8_t* out = rgb.data();
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t pixel = XGetPixel(image, x, y);
-            *out++ = static_cast<std::uint8_t>(pixel >> 16);
-            *out++ = static_cast<std::uint8_t>(pixel >> 8);
-            *out++ = static_cast<std::uint8_t>(pixel);
-        }
+// The window's image as the PNG writer reads it, a row at a time. A 32-bit
+// Z-pixmap with the visual's masks (what the Xlib subset returns) is read a
+// whole row at a time from its data; anything else through XGetPixel.
+struct ImageRows {
+    XImage* image;
+    int width;
+};
+
+// The word trick of direct_row needs a little-endian host.
+bool direct_rows(const XImage& image, int width, int height) {
+    return std::endian::native == std::endian::little && image.width >= width &&
+           image.height >= height && image.format == ZPixmap && image.bits_per_pixel == 32 &&
+           image.byte_order == LSBFirst && image.red_mask == 0xFF0000u &&
+           image.green_mask == 0xFF00u && image.blue_mask == 0xFFu && image.data != nullptr;
+}
+
+// One pixel 0x00RRGGBB as the word whose little-endian bytes are red,
+// green, blue, 0.
+std::uint32_t rgb_bytes(std::uint32_t pixel) {
+    return __builtin_bswap32(pixel) >> 8;
+}
+
+void direct_row(const void* context, int y, std::uint8_t* out) {
+    const ImageRows& rows = *static_cast<const ImageRows*>(context);
+    const char* in = rows.image->data + std::size_t(y) * std::size_t(rows.image->bytes_per_line);
+    int x = 0;
+    // Four pixels into three words at a time.
+    for (; x + 4 <= rows.width; x += 4, in += 16, out += 12) {
+        std::uint32_t p0, p1, p2, p3;
+        std::memcpy(&p0, in, 4);
+        std::memcpy(&p1, in + 4, 4);
+        std::memcpy(&p2, in + 8, 4);
+        std::memcpy(&p3, in + 12, 4);
+        p0 = rgb_bytes(p0);
+        p1 = rgb_bytes(p1);
+        p2 = rgb_bytes(p2);
+        p3 = rgb_bytes(p3);
+        const std::uint32_t w0 = p0 | (p1 << 24);
+        const std::uint32_t w1 = (p1 >> 8) | (p2 << 16);
+        const std::uint32_t w2 = (p2 >> 16) | (p3 << 8);
+        std::memcpy(out, &w0, 4);
+        std::memcpy(out + 4, &w1, 4);
+        std::memcpy(out + 8, &w2, 4);
+    }
+    for (; x < rows.width; ++x, in += 4, out += 3) {
+        std::uint32_t v;
+        std::memcpy(&v, in, 4);
+        out[0] = static_cast<std::uint8_t>(v >> 16);
+        out[1] = static_cast<std::uint8_t>(v >> 8);
+        out[2] = static_cast<std::uint8_t>(v);
     }
 }
 
-// Also true for an empty buffer.
-bool solid_black(const std::vector<std::uint8_t>& rgb) {
-    for (std::uint8_t byte : rgb) {
-        if (byte != 0) return false;
+void pixel_row(const void* context, int y, std::uint8_t* out) {
+    const ImageRows& rows = *static_cast<const ImageRows*>(context);
+    for (int x = 0; x < rows.width; ++x) {
+        const std::uint32_t pixel = XGetPixel(rows.image, x, y);
+        *out++ = static_cast<std::uint8_t>(pixel >> 16);
+        *out++ = static_cast<std::uint8_t>(pixel >> 8);
+        *out++ = static_cast<std::uint8_t>(pixel);
+    }
+}
+
+// Also true for an empty image. Bits above the 24 of red, green and blue
+// do not count.
+bool solid_black(XImage* image, int width, int height) {
+    if (direct_rows(*image, width, height)) {
+        for (int y = 0; y < height; ++y) {
+            const char* row = image->data + std::size_t(y) * std::size_t(image->bytes_per_line);
+            for (int x = 0; x < width; ++x) {
+                std::uint32_t pixel;
+                std::memcpy(&pixel, row + 4 * std::size_t(x), 4);
+                if ((pixel & 0xFFFFFFu) != 0) return false;
+            }
+        }
+        return true;
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((XGetPixel(image, x, y) & 0xFFFFFFu) != 0) return false;
+        }
     }
     return true;
 }
 
 }  // namespace
+
+bool qz_write_png_image(const std::string& path, XImage* image, int width, int height,
+                        std::string& err) {
+    const ImageRows rows{image, width};
+    return qz_write_png_rows(path, width, height,
+                             direct_rows(*image, width, height) ? direct_row : pixel_row, &rows,
+                             err);
+}
 
 bool qz_screenshot_window(Display* display, Window window, int width, int height,
                           const std::string& path, std::string& err, bool (*go_on)()) {
@@ -56,7 +131,6 @@ bool qz_screenshot_window(Display* display, Window window, int width, int height
     }
     if (width < 0) width = 0;
     if (height < 0) height = 0;
-    std::vector<std::uint8_t> rgb;
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
         if (go_on != nullptr && !go_on()) {
             err = "screenshot abandoned";
@@ -78,9 +152,12 @@ bool qz_screenshot_window(Display* display, Window window, int width, int height
             err = "XGetImage failed";
             return false;
         }
-        image_to_rgb(image, width, height, rgb);
+        if (!solid_black(image, width, height)) {
+            const bool ok = qz_write_png_image(path, image, width, height, err);
+            XDestroyImage(image);
+            return ok;
+        }
         XDestroyImage(image);
-        if (!solid_black(rgb)) return qz_write_png_rgb(path, width, height, rgb, err);
     }
     err = "screenshot is solid black after retries";
     return false;

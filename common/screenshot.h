@@ -15,3 +15,7 @@
 // abandons the capture. err is written only on failure.
 bool qz_screenshot_window(Display*, Window, int width, int height, const std::string& path,
                           std::string& err, bool (*go_on)() = nullptr);
+
+// The top-left width x height of an image as a PNG file, each row converted
+// straight into the file (qz_write_png_rows).
+bool qz_write_png_image(const std::string& path, XImage*, int width, int height, std::string& err);

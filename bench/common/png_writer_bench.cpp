@@ -1,4 +1,4 @@
-// Cost of the PNG writer's table-less checksums and of writing a whole
+// Cost of the PNG writer's checksums and of writing a whole
 // 960 x 680 screenshot, each reported as a ratio ("x_memcpy") to copying
 // the same number of bytes with memcpy, measured in the same run.
 // Limits: the file write goes through the page cache of TMPDIR (or /tmp),

@@ -225,6 +225,30 @@ TEST(PngChecksums, MatchKnownValuesAndZlib) {
     }
 }
 
+// The wide steps (16 and 64 bytes, and the runs of the Adler sums) hand
+// their remainders to narrower loops: every length up to a few steps, at
+// every alignment, must give zlib's values, also when continued.
+TEST(PngChecksums, AgreeWithZlibAtEveryLengthAndAlignment) {
+    const Bytes data = random_rgb(100, 20, 11);  // 6000 bytes
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+        for (std::size_t length = 0; length <= 300 && offset + length <= data.size(); ++length) {
+            SCOPED_TRACE("offset " + std::to_string(offset) + " length " + std::to_string(length));
+            const std::uint8_t* p = data.data() + offset;
+            ASSERT_EQ(qz_crc32(p, length), std::uint32_t(::crc32(0, p, unsigned(length))));
+            ASSERT_EQ(qz_adler32(p, length), std::uint32_t(::adler32(1, p, unsigned(length))));
+        }
+    }
+    // Whole runs of the Adler sums and one byte either side of them.
+    for (std::size_t length : {5551u, 5552u, 5553u, 5999u}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::uint32_t crc = qz_crc32(data.data(), 77);
+        EXPECT_EQ(qz_crc32(data.data() + 77, length - 77, crc),
+                  std::uint32_t(::crc32(0, data.data(), unsigned(length))));
+        EXPECT_EQ(qz_adler32(data.data(), length),
+                  std::uint32_t(::adler32(1, data.data(), unsigned(length))));
+    }
+}
+
 // --- Sizes around the stored-block limit ---
 
 TEST(PngWriter, ImagesOfSeveralSizesDecodeToTheSamePixels) {
