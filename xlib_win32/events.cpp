@@ -228,10 +228,15 @@ struct ButtonMessage {
     unsigned int button;
 };
 
+// A class with CS_DBLCLKS gets the second press of a quick pair as a
+// double-click message instead of a button-down one; X has no double
+// clicks, so it is a press like any other.
 const ButtonMessage kButtonMessages[] = {
-    {WM_LBUTTONDOWN, ButtonPress, Button1}, {WM_MBUTTONDOWN, ButtonPress, Button2},
-    {WM_RBUTTONDOWN, ButtonPress, Button3}, {WM_LBUTTONUP, ButtonRelease, Button1},
-    {WM_MBUTTONUP, ButtonRelease, Button2}, {WM_RBUTTONUP, ButtonRelease, Button3},
+    {WM_LBUTTONDOWN, ButtonPress, Button1},   {WM_MBUTTONDOWN, ButtonPress, Button2},
+    {WM_RBUTTONDOWN, ButtonPress, Button3},   {WM_LBUTTONDBLCLK, ButtonPress, Button1},
+    {WM_MBUTTONDBLCLK, ButtonPress, Button2}, {WM_RBUTTONDBLCLK, ButtonPress, Button3},
+    {WM_LBUTTONUP, ButtonRelease, Button1},   {WM_MBUTTONUP, ButtonRelease, Button2},
+    {WM_RBUTTONUP, ButtonRelease, Button3},
 };
 
 // Pointer messages; false for any other message.

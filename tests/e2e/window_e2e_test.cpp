@@ -149,6 +149,28 @@ TEST(HopmeterWindow, StopPrintsTheSummaryOnceAndNothingOnASecondPress) {
     EXPECT_GT(total, 0u);
 }
 
+// Clicks closer together than the double-click time are clicks all the
+// same: each one runs the button's action.
+TEST(HopmeterWindow, EveryClickOfAQuickSeriesRunsTheAction) {
+    Session s(WindowManager::Openbox);
+    ASSERT_TRUE(s.start({}));
+    const std::string win = s.wait_window();
+    ASSERT_FALSE(win.empty()) << s.err_text();
+    s.set_interval("60");
+    const std::size_t mark = s.lines().size();
+    const char* gaps[] = {"0.1", "0.45", "0.2", "0.15", "0.3", "0.1", "0.4", "0.25", "0.35"};
+    std::string clicks = "xdotool mousemove --window " + win + " " + std::to_string(kMockX) + " " +
+                         std::to_string(kButtonY) + " click 1";
+    for (const char* gap : gaps) clicks += std::string(" sleep ") + gap + " click 1";
+    s.run(clicks);
+    ASSERT_EQ(close_through_wm(s), 0);
+    const std::vector<e2e::Line> lines = s.lines();
+    const auto runs =
+        std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end(),
+                      [](const e2e::Line& l) { return l.text.rfind("example: ok", 0) == 0; });
+    EXPECT_EQ(runs, 10);
+}
+
 TEST(HopmeterWindow, SelftestPrintsThreeGrowingReports) {
     Session s(WindowManager::Openbox);
     ASSERT_TRUE(s.start({}));

@@ -144,8 +144,8 @@ TEST_F(XlibInputTest, ButtonsCarryTheirMaskAndWheelNotchesComeAsPairs) {
 }
 
 // The second press of a fast double click arrives as a double-click
-// message, which gives no event: press, release, release.
-TEST_F(XlibInputTest, DoubleClickGivesPressReleaseRelease) {
+// message; it is a press all the same: two presses, two releases.
+TEST_F(XlibInputTest, DoubleClickGivesTwoPressesAndTwoReleases) {
     ASSERT_EQ(xt::x_command("xdotool click --repeat 2 --delay 30 1"), 0);
     std::vector<int> types;
     xt::poll_until(d_, [&] {
@@ -153,7 +153,7 @@ TEST_F(XlibInputTest, DoubleClickGivesPressReleaseRelease) {
         while (XCheckMaskEvent(d_, ButtonPressMask | ButtonReleaseMask, &e)) {
             types.push_back(e.type);
         }
-        return types.size() >= 3;
+        return types.size() >= 4;
     });
     for (int i = 0; i < 20; ++i) {
         XEvent e;
@@ -162,7 +162,7 @@ TEST_F(XlibInputTest, DoubleClickGivesPressReleaseRelease) {
         }
         usleep(xt::kPollPause);
     }
-    EXPECT_EQ(types, (std::vector<int>{ButtonPress, ButtonRelease, ButtonRelease}));
+    EXPECT_EQ(types, (std::vector<int>{ButtonPress, ButtonRelease, ButtonPress, ButtonRelease}));
 }
 
 TEST_F(XlibInputTest, CheckMaskEventSkipsKeysAndSyncDiscardsThem) {
