@@ -63,7 +63,7 @@ std::string make_temp_dir() {
     return mkdtemp(tmpl.data()) ? tmpl : std::string();
 }
 
-Session::Session(WindowManager wm) {
+Session::Session(WindowManager wm, const std::string& screen) : xvfb_(screen) {
     if (xvfb_.display().empty() || wm == WindowManager::None) return;
     // Openbox announces itself (wmctrl -m answers) before it manages
     // windows and drops a map request that comes in between; its start-up

@@ -29,7 +29,9 @@ enum class WindowManager { None, Openbox };
 
 class Session {
   public:
-    explicit Session(WindowManager wm = WindowManager::None);
+    // The server's screen as Xvfb takes it ("1280x1024x24").
+    explicit Session(WindowManager wm = WindowManager::None,
+                     const std::string& screen = "1280x1024x24");
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;

@@ -2,7 +2,6 @@
 // libpng decodes to the window's pixels, and --logging keeps a CSV log on
 // the worker's schedule that every way of ending leaves with exactly one
 // "shutdown" record; a log file of another layout is refused untouched.
-#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,39 +18,15 @@
 
 #include "common/themes.h"
 #include "e2e_session.h"
+#include "png_picture.h"
 
 namespace {
 
 using e2e::Session;
 using e2e::WindowManager;
 
-struct Rgb {
-    std::vector<std::uint8_t> px;
-    int w = 0;
-    int h = 0;
-
-    std::uint32_t at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
-        return (std::uint32_t{px[i]} << 16) | (std::uint32_t{px[i + 1]} << 8) | px[i + 2];
-    }
-};
-
-// Decoded by libpng; empty when the file is not a readable PNG.
-Rgb read_png(const std::string& path) {
-    Rgb out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGB;
-    out.px.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, out.px.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return {};
-    }
-    out.w = static_cast<int>(image.width);
-    out.h = static_cast<int>(image.height);
-    return out;
-}
+using e2e::read_png;
+using e2e::Rgb;
 
 std::uint32_t be32(const std::string& d, std::size_t at) {
     return (std::uint32_t(std::uint8_t(d[at])) << 24) |

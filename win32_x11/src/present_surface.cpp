@@ -45,7 +45,8 @@ PresentBuffer alloc_buffer(int width, int height) {
     PresentBuffer b;
     b.bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     X11* x = x11();
-    if (x && x->shm && x11_shm_allowed() && alloc_shm(x, b)) return b;
+    // A segment is uploaded as it is: only for pixels the server takes so.
+    if (x && x->shm && x->layout.native && x11_shm_allowed() && alloc_shm(x, b)) return b;
     b.shmid = -1;
     b.shmseg = 0;
     b.pixels = static_cast<uint32_t*>(std::malloc(b.bytes));

@@ -24,28 +24,38 @@ namespace {
 // PutImage's request header, plus the BIG-REQUESTS length word.
 constexpr uint32_t kPutImageHeader = 28;
 
+// Rows in the server's own layout when it is not ours, in bands that fit
+// a request.
 void put_bands(X11* x, WindowObj& w, const RECT& r) {
     const Surface& s = w.present.surface;
+    const PixelLayout& layout = x->layout;
     int rw = r.right - r.left;
-    uint32_t row_bytes = static_cast<uint32_t>(rw) * 4;
+    uint32_t row_bytes =
+        layout.native ? static_cast<uint32_t>(rw) * 4 : converted_row_bytes(layout, rw);
     uint32_t room =
         x->max_request_bytes > kPutImageHeader ? x->max_request_bytes - kPutImageHeader : row_bytes;
     int band = std::max<int>(1, static_cast<int>(room / row_bytes));
-    bool contiguous = r.left == 0 && rw == s.stride;
-    thread_local std::vector<uint32_t> scratch;
+    bool contiguous = layout.native && r.left == 0 && rw == s.stride;
+    thread_local std::vector<uint8_t> scratch;
     for (int y = r.top; y < r.bottom; y += band) {
         int rows = std::min<int>(band, r.bottom - y);
         const uint32_t* src = s.pixels + static_cast<size_t>(y) * s.stride + r.left;
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(src);
         if (!contiguous) {
-            scratch.resize(static_cast<size_t>(rw) * rows);
+            scratch.resize(static_cast<size_t>(row_bytes) * rows);
             for (int i = 0; i < rows; ++i) {
-                std::memcpy(scratch.data() + static_cast<size_t>(i) * rw,
-                            src + static_cast<size_t>(i) * s.stride, row_bytes);
+                const uint32_t* row = src + static_cast<size_t>(i) * s.stride;
+                uint8_t* out = scratch.data() + static_cast<size_t>(i) * row_bytes;
+                if (layout.native) {
+                    std::memcpy(out, row, row_bytes);
+                } else {
+                    convert_row(layout, row, rw, out);
+                }
             }
-            src = scratch.data();
+            data = scratch.data();
         }
         xcb_put_image(x->c, XCB_IMAGE_FORMAT_Z_PIXMAP, w.xid, x->gc, rw, rows, r.left, y, 0,
-                      x->depth, row_bytes * rows, reinterpret_cast<const uint8_t*>(src));
+                      x->depth, row_bytes * rows, data);
     }
 }
 
@@ -53,7 +63,7 @@ void put_bands(X11* x, WindowObj& w, const RECT& r) {
 
 void present_upload(WindowObj& w) {
     X11* x = x11();
-    if (!x || !x->can_present || w.destroyed) return;
+    if (!x || w.destroyed) return;
     RECT r;
     {
         std::lock_guard<std::mutex> lock(window_mu());

@@ -31,11 +31,22 @@ int clamp_size(int v, int fallback) {
 
 xcb_window_t create_x_window(X11* x, int px, int py, int w, int h) {
     xcb_window_t id = xcb_generate_id(x->c);
-    uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, kEventMask};
-    xcb_create_window(x->c, XCB_COPY_FROM_PARENT, id, x->root, static_cast<int16_t>(px),
-                      static_cast<int16_t>(py), static_cast<uint16_t>(w), static_cast<uint16_t>(h),
-                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, x->visual,
-                      XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK, values);
+    xcb_create_window_value_list_t v = {};
+    v.background_pixmap = XCB_BACK_PIXMAP_NONE;
+    v.bit_gravity = XCB_GRAVITY_NORTH_WEST;
+    v.event_mask = kEventMask;
+    uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK;
+    if (x->colormap) {
+        // A visual of our own: the window cannot copy the root's border
+        // and colormap (X11 protocol, CreateWindow).
+        v.border_pixel = 0;
+        v.colormap = x->colormap;
+        mask |= XCB_CW_BORDER_PIXEL | XCB_CW_COLORMAP;
+    }
+    xcb_create_window_aux(x->c, x->depth, id, x->root, static_cast<int16_t>(px),
+                          static_cast<int16_t>(py), static_cast<uint16_t>(w),
+                          static_cast<uint16_t>(h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, x->visual,
+                          mask, &v);
     return id;
 }
 

@@ -34,18 +34,6 @@ xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     return a;
 }
 
-// Our buffers are 0x00RRGGBB words in host order; the server must take them
-// as they are (depth 24 in 32-bit pixels, least significant byte first).
-bool format_matches(xcb_connection_t* c, const xcb_screen_t* s) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST || s->root_depth != 24) return false;
-    xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup);
-    for (; f.rem; xcb_format_next(&f)) {
-        if (f.data->depth == 24) return f.data->bits_per_pixel == 32;
-    }
-    return false;
-}
-
 bool query_shm(xcb_connection_t* c) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
     if (!ext || !ext->present) return false;
@@ -71,12 +59,21 @@ void open_connection() {
         return;
     }
     X11& x = g_x11;
+    if (!choose_visual(c, it.data, &x.visual, &x.depth, &x.layout)) {
+        // FIXME: colormap visuals only (no TrueColor at all): our windows
+        // could show nothing, so such a server counts as none.
+        xcb_disconnect(c);
+        return;
+    }
     x.c = c;
     x.screen = it.data;
     x.root = it.data->root;
-    x.visual = it.data->root_visual;
-    x.depth = it.data->root_depth;
-    x.can_present = format_matches(c, it.data);
+    if (x.visual != it.data->root_visual) {
+        // A window of another visual than its parent's needs a colormap
+        // of that visual (X11 protocol, CreateWindow).
+        x.colormap = xcb_generate_id(c);
+        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, x.colormap, x.root, x.visual);
+    }
     x.shm = query_shm(c);
     x.max_request_bytes = xcb_get_maximum_request_length(c) * 4u;
     x.wm_protocols = intern(c, "WM_PROTOCOLS");
@@ -85,9 +82,17 @@ void open_connection() {
     x.utf8_string = intern(c, "UTF8_STRING");
     x.net_active_window = intern(c, "_NET_ACTIVE_WINDOW");
     x.net_wm_pid = intern(c, "_NET_WM_PID");
+    // A GC serves drawables of its own depth only: for a visual deeper or
+    // shallower than the root's, it is made on a pixmap of that depth.
+    xcb_drawable_t gc_drawable = x.root;
+    if (x.depth != it.data->root_depth) {
+        gc_drawable = xcb_generate_id(c);
+        xcb_create_pixmap(c, x.depth, gc_drawable, x.root, 1, 1);
+    }
     x.gc = xcb_generate_id(c);
     uint32_t no_exposures = 0;
-    xcb_create_gc(c, x.gc, x.root, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+    xcb_create_gc(c, x.gc, gc_drawable, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+    if (gc_drawable != x.root) xcb_free_pixmap(c, gc_drawable);
     keyboard_connect(c);
     g_open.store(true, std::memory_order_release);
     x11_start_reader(c);

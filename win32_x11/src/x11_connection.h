@@ -5,16 +5,19 @@
 
 #include <cstdint>
 
+#include "present_convert.h"
+
 namespace w32x {
 
 struct X11 {
     xcb_connection_t* c = nullptr;
     xcb_screen_t* screen = nullptr;
     xcb_window_t root = 0;
-    xcb_visualid_t visual = 0;
+    xcb_visualid_t visual = 0;  // our windows' visual and depth: TrueColor
     uint8_t depth = 0;
-    bool can_present = false;  // 32 bits per pixel, x RGB, server byte order LSB first
-    bool shm = false;          // MIT-SHM offered
+    xcb_colormap_t colormap = 0;  // for a visual other than the root's, else 0
+    PixelLayout layout;           // its pixels
+    bool shm = false;             // MIT-SHM offered
     uint32_t max_request_bytes = 0;
     xcb_gcontext_t gc = 0;  // for image uploads; no graphics exposures
     xcb_atom_t wm_protocols = 0;
