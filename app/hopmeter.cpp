@@ -692,6 +692,14 @@ static void name_and_map_window() {
                      ExposureMask | StructureNotifyMask);
     g_wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(g_display, g_window, &g_wm_delete, 1);
+    if (g_opts.fullscreen) {
+        // EWMH: the state of a window not yet mapped is its own property;
+        // a window of the screen's size would still get a frame.
+        const Atom full = XInternAtom(g_display, "_NET_WM_STATE_FULLSCREEN", False);
+        XChangeProperty(g_display, g_window, XInternAtom(g_display, "_NET_WM_STATE", False),
+                        XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&full),
+                        1);
+    }
     XMapWindow(g_display, g_window);
 }
 

@@ -430,6 +430,12 @@ typedef struct {
 #define TrueColor 4
 #define DirectColor 5
 
+/* Properties */
+#define XA_ATOM ((Atom)4)
+#define PropModeReplace 0
+#define PropModePrepend 1
+#define PropModeAppend 2
+
 /* Colour flags */
 #define DoRed (1 << 0)
 #define DoGreen (1 << 1)
@@ -650,6 +656,11 @@ int XStoreName(Display*, Window, const char*);
 int XSelectInput(Display*, Window, int32_t event_mask);
 Status XSetWMProtocols(Display*, Window, Atom* protocols, int count);
 void XSetWMNormalHints(Display*, Window, XSizeHints*);
+/* Format 32 data are 32-bit values (our Atom), not Xlib's longs. Of all
+   properties only _NET_WM_STATE has an effect: _NET_WM_STATE_FULLSCREEN in
+   it, set before the window maps, makes the window cover the screen. */
+int XChangeProperty(Display*, Window, Atom property, Atom type, int format, int mode,
+                    const unsigned char* data, int nelements);
 Status XGetWindowAttributes(Display*, Window, XWindowAttributes*);
 Status XGetGeometry(Display*, Drawable, Window* root, int* x, int* y, unsigned int* width,
                     unsigned int* height, unsigned int* border_width, unsigned int* depth);

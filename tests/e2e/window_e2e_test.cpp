@@ -66,7 +66,7 @@ TEST(HopmeterWindow, SizeAndPlaceFollowGeometryAndFullscreen) {
     const SizeCase cases[] = {
         {{}, "960x680+20+20"},
         {{"--geometry", "640x480"}, "640x480+20+20"},
-        {{"--fullscreen"}, "1278x1022+0+0"},  // on the 1280 x 1024 server
+        {{"--fullscreen"}, "1280x1024+0+0"},  // the whole 1280 x 1024 screen
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.geometry);
@@ -79,6 +79,22 @@ TEST(HopmeterWindow, SizeAndPlaceFollowGeometryAndFullscreen) {
         s.xvfb().kill_now();
         EXPECT_EQ(s.wait_exit(), 0);
     }
+}
+
+// Under a window manager --fullscreen asks for full screen (EWMH
+// _NET_WM_STATE_FULLSCREEN): the window covers the whole screen, with no
+// frame and nothing off-screen.
+TEST(HopmeterWindow, FullscreenCoversTheScreenUnderAWindowManager) {
+    Session s(WindowManager::Openbox);
+    ASSERT_TRUE(s.start({"--fullscreen"}));
+    const std::string win = s.wait_window();
+    ASSERT_FALSE(win.empty()) << s.err_text();
+    s.wait_line("ctx switches: ");
+    const std::string state = s.run("xprop -id " + win + " _NET_WM_STATE");
+    EXPECT_NE(state.find("_NET_WM_STATE_FULLSCREEN"), std::string::npos) << state;
+    const std::string info = s.run("xwininfo -id " + win + " | grep -- -geometry");
+    EXPECT_NE(info.find("-geometry 1280x1024+0+0"), std::string::npos) << info;
+    EXPECT_EQ(close_through_wm(s), 0);
 }
 
 TEST(HopmeterWindow, AltF4WithoutWindowManagerIsAKeyNotAClose) {

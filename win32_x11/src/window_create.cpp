@@ -139,6 +139,8 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND hwnd, int index) {
             return reinterpret_cast<LONG_PTR>(w->proc);
         case GWLP_HINSTANCE:
             return reinterpret_cast<LONG_PTR>(w->instance);
+        case GWL_STYLE:
+            return static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0));
         default:
             return 0;
     }
@@ -154,6 +156,10 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
             break;
         case GWLP_WNDPROC:
             if (value) w->proc = reinterpret_cast<WNDPROC>(value);
+            break;
+        case GWL_STYLE:
+            // The window manager learns of a new style when the window maps.
+            w->style = static_cast<DWORD>(value) & ~WS_VISIBLE;
             break;
         default:
             return 0;

@@ -15,6 +15,7 @@
 #include "present_surface.h"
 #include "window_paint.h"
 #include "window_registry.h"
+#include "window_title.h"
 #include "x11_connection.h"
 
 namespace w32x {
@@ -50,6 +51,14 @@ void apply_size(WindowObj* w, int width, int height) {
     }
 }
 
+// A captionless popup at least the size of the screen is how Win32
+// programs go full screen.
+bool is_fullscreen_popup(X11* x, const WindowObj* w) {
+    return (w->style & WS_POPUP) && !(w->style & WS_CAPTION) &&
+           w->cfg_width >= x->screen->width_in_pixels &&
+           w->cfg_height >= x->screen->height_in_pixels;
+}
+
 }  // namespace
 }  // namespace w32x
 
@@ -65,6 +74,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     bool show = cmd != SW_HIDE;
     if (show != was_visible) window_call(w, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
     if (show) {
+        if (!was_visible) window_set_state_hints(x, w->xid, is_fullscreen_popup(x, w));
         xcb_map_window(x->c, w->xid);
         if (!was_visible) window_invalidate(w, nullptr);
     } else {

@@ -2,7 +2,8 @@
 // WM_NAME (ICCCM 4.1.2.1; STRING is Latin-1, so other characters become
 // '?'), WM_PROTOCOLS announcing WM_DELETE_WINDOW (ICCCM 4.1.2.7), WM_CLASS
 // and WM_NORMAL_HINTS with a user-specified position and size (4.1.2.3), so
-// a window manager places the window where the program asked.
+// a window manager places the window where the program asked, and
+// _NET_WM_STATE_FULLSCREEN (EWMH) for a window that covers the screen.
 //
 // WCHAR is UTF-32 here; invalid code points are dropped.
 #include "window_title.h"
@@ -73,6 +74,16 @@ void window_set_wm_properties(X11* x, xcb_window_t w, LPCWSTR class_name, int px
     uint32_t pid = static_cast<uint32_t>(getpid());
     xcb_change_property(x->c, XCB_PROP_MODE_REPLACE, w, x->net_wm_pid, XCB_ATOM_CARDINAL, 32, 1,
                         &pid);
+}
+
+void window_set_state_hints(X11* x, xcb_window_t w, bool fullscreen) {
+    // EWMH _NET_WM_STATE: a client sets it itself on a window not yet mapped.
+    if (fullscreen) {
+        xcb_change_property(x->c, XCB_PROP_MODE_REPLACE, w, x->net_wm_state, XCB_ATOM_ATOM, 32, 1,
+                            &x->net_wm_state_fullscreen);
+    } else {
+        xcb_delete_property(x->c, w, x->net_wm_state);
+    }
 }
 
 }  // namespace w32x

@@ -82,6 +82,8 @@ void open_connection() {
     x.utf8_string = intern(c, "UTF8_STRING");
     x.net_active_window = intern(c, "_NET_ACTIVE_WINDOW");
     x.net_wm_pid = intern(c, "_NET_WM_PID");
+    x.net_wm_state = intern(c, "_NET_WM_STATE");
+    x.net_wm_state_fullscreen = intern(c, "_NET_WM_STATE_FULLSCREEN");
     // A GC serves drawables of its own depth only: for a visual deeper or
     // shallower than the root's, it is made on a pixmap of that depth.
     xcb_drawable_t gc_drawable = x.root;

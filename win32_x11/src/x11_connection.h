@@ -26,6 +26,8 @@ struct X11 {
     xcb_atom_t utf8_string = 0;
     xcb_atom_t net_active_window = 0;
     xcb_atom_t net_wm_pid = 0;
+    xcb_atom_t net_wm_state = 0;
+    xcb_atom_t net_wm_state_fullscreen = 0;
 };
 
 // Opened from $DISPLAY on first use; null without a server or once it is gone.

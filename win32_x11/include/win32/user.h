@@ -277,6 +277,7 @@ typedef struct tagCREATESTRUCTW {
 #define GWLP_WNDPROC (-4)
 #define GWLP_HINSTANCE (-6)
 #define GWLP_ID (-12)
+#define GWL_STYLE (-16)
 #define GWLP_USERDATA (-21)
 
 // ---- Mouse key flags, queue status, waiting ----
