@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$here/deps.sh"
-BUILD_DIR=$build "$here/build.sh"
+BUILD_DIR=$build HOPMETER_WERROR=${HOPMETER_WERROR:-ON} "$here/build.sh"
 
 # Sanitizer builds: fontconfig's configuration parser leaks a few hundred
 # bytes per process (the stock Debian configuration too), which the

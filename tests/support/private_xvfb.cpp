@@ -23,6 +23,14 @@ constexpr int kLastDisplay = 30000;
 constexpr int kAttempts = 20;
 constexpr int kReadyWaitMs = 20000;
 
+// ":N". Built by appending: GCC 12 at -O3 takes ":" + std::string for a
+// possibly overlapping memcpy and warns (a false -Wrestrict).
+std::string display_name(int number) {
+    std::string name = ":";
+    name += std::to_string(number);
+    return name;
+}
+
 // Starts Xvfb :number; its pid and whether it came up.
 bool start_server(int number, const std::string& screen, pid_t* pid) {
     int fds[2];
@@ -32,7 +40,7 @@ bool start_server(int number, const std::string& screen, pid_t* pid) {
         close(fds[0]);
         int devnull = open("/dev/null", O_WRONLY);
         if (devnull >= 0) dup2(devnull, 2);
-        std::string display = ":" + std::to_string(number);
+        const std::string display = display_name(number);
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
                screen.c_str(), "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
@@ -66,7 +74,7 @@ PrivateXvfb::PrivateXvfb(const std::string& screen) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const int n = number(pick);
         if (start_server(n, screen, &pid_)) {
-            display_ = ":" + std::to_string(n);
+            display_ = display_name(n);
             return;
         }
     }
