@@ -1,12 +1,14 @@
 #!/bin/sh
-# Builds hopmeter and starts it on the user's display. Without a display it
-# runs on a private Xvfb with --screenshot and says where the picture is.
+# Builds hopmeter alone (no tests, no benchmarks; its own build directory,
+# build-run) and starts it on the user's display. Without a display it runs
+# on a private Xvfb with --screenshot and says where the picture is.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=${BUILD_DIR:-$root/build-run}
 "$here/deps.sh"
-BUILD_DIR=$build "$here/build.sh"
+BUILD_DIR=$build BUILD_TYPE=${BUILD_TYPE:-Release} TARGET=hopmeter "$here/build.sh" \
+    -DHOPMETER_BUILD_TESTS=OFF -DHOPMETER_BUILD_BENCH=OFF
 if [ -n "${DISPLAY:-}" ]; then
     exec "$build/app/hopmeter" "$@"
 fi
