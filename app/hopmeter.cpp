@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/version.h"
 #include "common/csv_logger.h"
 #include "common/options.h"
 #include "common/system_stats.h"
@@ -784,7 +785,7 @@ int main(int argc, char** argv) {
     qz_console_utf8();  // the bar chart's block characters on a Windows console
     // The background worker uses the display from its own thread.
     XInitThreads();
-    const int parsed = qz_options_parse(argc, argv, g_qz_app_name, "1.0.0",
+    const int parsed = qz_options_parse(argc, argv, g_qz_app_name, HOPMETER_VERSION,
                                         "app options: none (GUI app; common options above)", {},
                                         g_qz_log_columns, g_opts);
     if (parsed == kQzOptionsAnswered) return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "common/options.h"
 #include "common/themes.h"
 #include "run_program.h"
@@ -61,10 +62,10 @@ TEST(HopmeterCli, AnsweredRequestsPrintOnStdoutAndExitZero) {
     const CliCase cases[] = {
         {{"--help"}, 0, usage(), ""},
         {{"-h"}, 0, usage(), ""},
-        {{"--version"}, 0, "hopmeter 1.0.0\n", ""},
+        {{"--version"}, 0, "hopmeter " HOPMETER_VERSION "\n", ""},
         {{"--theme"}, 0, qz_theme_listing(), ""},
         {{"--theme", "--help"}, 0, qz_theme_listing(), ""},
-        {{"--geometry=800x600", "--version"}, 0, "hopmeter 1.0.0\n", ""},
+        {{"--geometry=800x600", "--version"}, 0, "hopmeter " HOPMETER_VERSION "\n", ""},
         // An answered request stops before the environment fallback is read.
         {{"--help"}, 0, usage(), "", {{"QUARTZEL_THEME", "bogus"}}},
     };
