@@ -35,6 +35,7 @@
 #include "app/version.h"
 #include "common/csv_logger.h"
 #include "common/options.h"
+#include "common/proc_switches.h"
 #include "common/system_stats.h"
 #include "common/worker.h"
 #include "toolkit/button.h"
@@ -78,6 +79,16 @@ static std::uint64_t g_total = 0;      // counter at the latest sample
 static double g_max = 0;               // largest rate since the last reset
 static double g_sum = 0;               // sum of the rates since the last reset
 static std::vector<double> g_hist;     // latest rates, oldest first, at most kHistMax
+
+// The culprits (--top): the per-process reader, and the largest rates of
+// the samples still in g_hist, each slot tagged with the number of its
+// sample (g_snap_index after it was recorded; 0 = empty).
+struct TopSample {
+    std::int32_t sample;
+    QzProcTop top;
+};
+static QzProcSwitches g_top_reader;
+static TopSample g_top_hist[kHistMax];  // sample s lives in slot s % kHistMax
 
 // Where the counter and the time come from; tests point these at a fixture
 // file and a scripted clock.
@@ -129,15 +140,16 @@ static std::string ascii_sparkline(const double* v, int n, double max) {
     return out;
 }
 
-// The figures line and the bar line of one sample, flushed at once.
+// The figures line and the bar line of one sample, flushed at once. A note
+// (the measured interval of a late sample) ends the figures line.
 static void print_sample(double rate, double avg, double max, unsigned long long total,
-                         const double* hist, int n) {
+                         const double* hist, int n, const char* note = "") {
     // A blank, then U+2581 .. U+2588 as three UTF-8 bytes each.
     static constexpr char kBlocks[] =
         " \xe2\x96\x81\xe2\x96\x82\xe2\x96\x83\xe2\x96\x84"
         "\xe2\x96\x85\xe2\x96\x86\xe2\x96\x87\xe2\x96\x88";
-    std::printf("ctx switches: %9.0f/s  avg: %9.0f/s  max: %9.0f/s  total: %llu\n", rate, avg, max,
-                total);
+    std::printf("ctx switches: %9.0f/s  avg: %9.0f/s  max: %9.0f/s  total: %llu%s\n", rate, avg,
+                max, total, note);
     std::fputs("history (switches/s, oldest -> newest): ", stdout);
     if (n == 0) std::fputs("(no samples yet)", stdout);
     for (int i = 0; i < n; ++i) {
@@ -147,6 +159,40 @@ static void print_sample(double rate, double avg, double max, unsigned long long
         else
             std::fwrite(kBlocks + 3 * level - 2, 1, 3, stdout);
     }
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// A process name as one line of text can show it: control characters (a
+// name may hold any byte but NUL) become '?'.
+static void printable_comm(const char (&comm)[16], char (&out)[16]) {
+    for (std::size_t i = 0; i < sizeof out; ++i) {
+        const unsigned char c = static_cast<unsigned char>(comm[i]);
+        out[i] = c != 0 && (c < 0x20 || c == 0x7f) ? '?' : comm[i];
+    }
+    out[sizeof out - 1] = '\0';
+}
+
+// "name(pid) 1203/s v 1100 i 103" of one culprit.
+static int culprit_text(const QzProcRate& r, char* buf, std::size_t size) {
+    char name[16];
+    printable_comm(r.comm, name);
+    return std::snprintf(buf, size, "%s(%d) %.0f/s v %.0f i %.0f", name, static_cast<int>(r.pid),
+                         r.total(), r.voluntary, r.involuntary);
+}
+
+// The culprits line after a sample's two lines (--top).
+static void print_top(const QzProcTop& top) {
+    std::fputs("top:", stdout);
+    for (int i = 0; i < top.count; ++i) {
+        char buf[96];
+        culprit_text(top.procs[i], buf, sizeof buf);
+        std::printf("%s %s", i ? ";" : "", buf);
+    }
+    if (top.count == 0) std::fputs(" (none)", stdout);
+    if (top.unreadable > 0)
+        std::printf("; %d %s not readable", static_cast<int>(top.unreadable),
+                    top.unreadable == 1 ? "process" : "processes");
     std::fputc('\n', stdout);
     std::fflush(stdout);
 }
@@ -204,6 +250,7 @@ static double monotonic_now() {
 // Empties the statistics; the baseline and the flags stay.
 static void reset_stats() {
     g_hist.clear();
+    for (TopSample& slot : g_top_hist) slot.sample = 0;
     g_sum = 0;
     g_max = 0;
     g_total = 0;
@@ -221,6 +268,26 @@ static void record_rate(double rate, std::uint64_t counter) {
     if (rate > g_max) g_max = rate;
     g_snap_index += 1;
     g_total = counter;
+}
+
+static double entry_interval();
+
+// The culprits of the sample just recorded, kept beside it. A reading that
+// fails (no /proc) leaves an empty list.
+static const QzProcTop* sample_top(double t) {
+    TopSample& slot = g_top_hist[g_snap_index % kHistMax];
+    slot.sample = g_snap_index;
+    if (!g_top_reader.sample(t, g_opts.top, slot.top)) slot.top = QzProcTop{};
+    return &slot.top;
+}
+
+// With --top or --verbose, a sample whose measured interval is more than 5%
+// off the asked one says so at the end of its figures line.
+static void interval_note(double measured, char* buf, std::size_t size) {
+    if (g_opts.top <= 0 && g_opts.verbosity <= 0) return;
+    const double asked = entry_interval();
+    if (std::fabs(measured - asked) <= 0.05 * asked) return;
+    std::snprintf(buf, size, "  (interval %.3f s, asked %.3f s)", measured, asked);
 }
 
 // One reading turned into one rate. The rate divides by the measured time
@@ -245,11 +312,16 @@ static bool take_sample() {
         const std::uint64_t delta = cur - g_prev_ctxt;
         rate = static_cast<double>(delta) / (t - prev_t);
     }
+    const bool measured = g_baseline_ok;
     g_prev_ctxt = cur;
     g_baseline_ok = true;
     record_rate(rate, cur);
+    const QzProcTop* top = g_opts.top > 0 ? sample_top(t) : nullptr;
+    char note[64] = "";
+    if (measured) interval_note(t - prev_t, note, sizeof note);
     print_sample(rate, g_sum / g_snap_index, g_max, g_total, g_hist.data(),
-                 static_cast<int>(g_hist.size()));
+                 static_cast<int>(g_hist.size()), note);
+    if (top) print_top(*top);
     return true;
 }
 
@@ -392,6 +464,12 @@ static void do_track() {
     if (read_ctxt(&g_prev_ctxt) == 0) {
         g_baseline_ok = true;
         g_prev_t = g_now();
+        if (g_opts.top > 0) {
+            // The culprits' baseline, taken with the counter's.
+            QzProcTop baseline;
+            g_top_reader.forget();
+            g_top_reader.sample(g_prev_t, g_opts.top, baseline);
+        }
         g_live = true;
         g_tracking = true;
         set_status("watching live...");

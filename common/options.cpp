@@ -205,6 +205,28 @@ Step on_render_mode(Parse& p) {
     return Step::next;
 }
 
+Step on_top(Parse& p) {
+    if (p.log_columns->empty()) return usage_error(p, "--top not supported by this app");
+    std::string value;
+    if (!take_value(p, value)) return usage_error(p, "--top needs a number");
+    const char* s = value.c_str();
+    std::int32_t n = 0;
+    if (!scan_int(s, n) || *s != '\0' || n < 1 || n > 20) {
+        return usage_error(p, "invalid --top '" + value + "' (want 1..20)");
+    }
+    p.opts->top = n;
+    return Step::next;
+}
+
+Step on_metrics_file(Parse& p) {
+    if (p.log_columns->empty()) return usage_error(p, "--metrics-file not supported by this app");
+    std::string value;
+    if (!take_value(p, value) || value.empty())
+        return usage_error(p, "--metrics-file needs a file");
+    p.opts->metrics_file = value;
+    return Step::next;
+}
+
 bool app_knows(const std::vector<std::string>& app_options, const std::string& arg) {
     for (const std::string& o : app_options) {
         if (o == arg) return true;
@@ -246,6 +268,8 @@ constexpr Row kRows[] = {
     {"--interval", Form::with_value, on_interval},
     {"--prerender", Form::bare, on_prerender},
     {"--render-mode", Form::with_value, on_render_mode},
+    {"--top", Form::with_value, on_top},
+    {"--metrics-file", Form::with_value, on_metrics_file},
 };
 
 bool row_matches(const Row& row, const char* arg) {
@@ -330,6 +354,8 @@ std::string qz_options_usage(const char* app_name, const char* app_usage,
     u += "  --logging FILE.csv     CSV log (append; header timestamp,app,event";
     for (const std::string& col : log_columns) u += "," + col;
     u += ")\n"
-         "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n";
+         "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n"
+         "  --top N                per sample, the N (1..20) processes switching most\n"
+         "  --metrics-file FILE    write the rates for node_exporter's textfile collector\n";
     return u;
 }

@@ -20,6 +20,8 @@ struct QzOptions {
     double interval = 5.0;
     std::string render_mode = {};  // as given; empty = not given
     bool prerender = false;
+    std::int32_t top = 0;                // --top: processes named per sample; 0 = off
+    std::string metrics_file = {};       // --metrics-file; empty = none
     std::vector<std::string> rest = {};  // passed through to the application
 };
 

@@ -87,6 +87,8 @@ void expect_same_options(const QzOptions& want, const QzOptions& got) {
     EXPECT_EQ(want.render_mode, got.render_mode);
     EXPECT_EQ(want.prerender, got.prerender);
     EXPECT_EQ(want.rest, got.rest);
+    EXPECT_EQ(want.top, got.top);
+    EXPECT_EQ(want.metrics_file, got.metrics_file);
 }
 
 // --- Accepted command lines ---
@@ -129,6 +131,11 @@ TEST_F(OptionsTest, AcceptedCommandLinesFillTheRecordAndPrintNothing) {
         {{"--render-mode", "dirty"}, {.render_mode = "dirty"}},
         {{"--render-mode=prerender"}, {.render_mode = "prerender"}},
         {{"--prerender"}, {.prerender = true}},
+        {{"--top", "1"}, {.top = 1}},
+        {{"--top=20"}, {.top = 20}},
+        {{"--top", "3", "--top", "07"}, {.top = 7}},
+        {{"--metrics-file", "/var/lib/x.prom"}, {.metrics_file = "/var/lib/x.prom"}},
+        {{"--metrics-file=a=b.prom"}, {.metrics_file = "a=b.prom"}},
         {{"--theme", "nord"}, {.theme = nord}},
         {{"--theme=nord", "--theme", "monokai"}, {.theme = monokai}},
         {{"foo", "-v", "-", "-x"}, {.rest = {"foo", "-v", "-", "-x"}}},
@@ -194,6 +201,16 @@ TEST_F(OptionsTest, UsageErrorsPrintMessageAndUsageOnStderrOnly) {
         {{"--interval", "2s"}, "invalid --interval '2s" + bad_int},
         {{"--interval", "nan"}, "invalid --interval 'nan" + bad_int},
         {{"--interval", "1 "}, "invalid --interval '1 " + bad_int},
+        {{"--top"}, "--top needs a number"},
+        {{"--top", "5"}, "--top not supported by this app", {}},
+        {{"--top="}, "invalid --top '' (want 1..20)"},
+        {{"--top", "0"}, "invalid --top '0' (want 1..20)"},
+        {{"--top", "21"}, "invalid --top '21' (want 1..20)"},
+        {{"--top=3x"}, "invalid --top '3x' (want 1..20)"},
+        {{"--top", "99999999999"}, "invalid --top '99999999999' (want 1..20)"},
+        {{"--metrics-file"}, "--metrics-file needs a file"},
+        {{"--metrics-file="}, "--metrics-file needs a file"},
+        {{"--metrics-file", "m.prom"}, "--metrics-file not supported by this app", {}},
         {{"--render-mode"}, "--render-mode needs immediate|dirty|retained"},
         {{"--render-mode="}, "--render-mode needs immediate|dirty|retained"},
         {{"--render-mode", "fast"}, "invalid --render-mode 'fast' (want immediate|dirty|retained)"},
@@ -400,13 +417,17 @@ TEST_F(OptionsTest, UsageTextLineByLine) {
         "  --render-mode MODE     immediate|dirty|retained (default retained;\n"
         "                         QUARTZEL_RENDER_MODE env fallback)\n"
         "  --prerender            retained + warm caches on first frame\n";
+    const std::string sampling =
+        "  --top N                per sample, the N (1..20) processes switching most\n"
+        "  --metrics-file FILE    write the rates for node_exporter's textfile collector\n";
     EXPECT_EQ(usage(),
               "usage: hopmeter [common options] [app options]\n"
               "app options: none (GUI app; common options above)\n" +
                   common +
                   "  --logging FILE.csv     CSV log (append; header timestamp,app,event,"
                   "cpu_user_jiffies,cpu_system_jiffies,cpu_idle_jiffies,cpu_iowait_jiffies)\n"
-                  "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n");
+                  "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n" +
+                  sampling);
     const std::string no_logging =
         "  --logging/--interval   not supported by this app: one-shot file/content\n"
         "operation, no sampled state (see README)\n";
@@ -417,7 +438,8 @@ TEST_F(OptionsTest, UsageTextLineByLine) {
     EXPECT_EQ(qz_options_usage("tool", "app: -n\napp: -m", {"x"}),
               "usage: tool [common options] [app options]\napp: -n\napp: -m\n" + common +
                   "  --logging FILE.csv     CSV log (append; header timestamp,app,event,x)\n"
-                  "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n");
+                  "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n" +
+                  sampling);
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+// The console side of --top and the measured interval: the culprits line
+// (names made printable, unreadable processes counted), the line order of
+// one sample, and the note that a sample came more than 5% off its
+// interval, which only --top or --verbose turn on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app_test_support.h"
+
+// Last: the unit brings in Xlib's macros (None, True, False), which would
+// clash with names inside the test frameworks' headers.
+#include HOPMETER_APP_UNIT
+
+namespace {
+
+QzProcRate culprit(int pid, const char* comm, double v, double i) {
+    QzProcRate r;
+    r.pid = pid;
+    std::strncpy(r.comm, comm, sizeof r.comm - 1);
+    r.voluntary = v;
+    r.involuntary = i;
+    return r;
+}
+
+struct TopCase {
+    const char* what;
+    std::vector<QzProcRate> procs;
+    int unreadable;
+    std::string line;
+};
+
+TEST(TopConsole, CulpritsLine) {
+    const TopCase cases[] = {
+        {"two culprits",
+         {culprit(2231, "firefox", 1100, 103), culprit(871, "Xorg", 530, 10)},
+         0,
+         "top: firefox(2231) 1203/s v 1100 i 103; Xorg(871) 540/s v 530 i 10\n"},
+        {"control bytes shown as '?', other bytes kept",
+         {culprit(5, "a\nb\tc\x7f\xc3\xa9", 0.4, 2.6)},
+         0,
+         "top: a?b?c?\xc3\xa9(5) 3/s v 0 i 3\n"},
+        {"nobody switched", {}, 0, "top: (none)\n"},
+        {"one unreadable",
+         {culprit(1, "init", 2, 0)},
+         1,
+         "top: init(1) 2/s v 2 i 0; 1 process not readable\n"},
+        {"several unreadable", {}, 3, "top: (none); 3 processes not readable\n"},
+    };
+    for (const TopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        QzProcTop top;
+        for (const QzProcRate& r : c.procs) top.procs[top.count++] = r;
+        top.unreadable = c.unreadable;
+        apptest::StdoutCapture out;
+        print_top(top);
+        EXPECT_EQ(out.text(), c.line);
+    }
+}
+
+class TopSampling : public testing::Test {
+  protected:
+    void SetUp() override {
+        g_prev_ctxt = 1000;
+        g_prev_t = 10;
+        g_baseline_ok = true;
+        g_tracking = true;
+        reset_stats();
+        g_stat_path = stat_.path();
+        g_now = apptest::fake_now;
+    }
+    void TearDown() override {
+        g_stat_path = "/proc/stat";
+        g_now = monotonic_now;
+        g_opts = QzOptions{};
+    }
+    std::string step(double t, std::uint64_t counter) {
+        stat_.write("ctxt " + std::to_string(counter) + "\n");
+        apptest::g_fake_time = t;
+        apptest::StdoutCapture out;
+        EXPECT_TRUE(take_sample());
+        return out.text();
+    }
+    apptest::TempFile stat_;
+};
+
+struct NoteCase {
+    std::int32_t top;
+    std::int32_t verbosity;
+    double interval;  // measured, against the asked 1.0 s
+    const char* note;
+};
+
+TEST_F(TopSampling, LateOrEarlySamplesSayTheirMeasuredInterval) {
+    const NoteCase cases[] = {
+        {0, 0, 1.5, ""},  // neither option: the line stays as it is
+        {0, -1, 1.5, ""},
+        {0, 1, 1.5, "  (interval 1.500 s, asked 1.000 s)"},
+        {3, 0, 1.5, "  (interval 1.500 s, asked 1.000 s)"},
+        {0, 1, 0.9, "  (interval 0.900 s, asked 1.000 s)"},
+        {0, 1, 1.049, ""},  // within 5%
+        {0, 1, 0.951, ""},
+        {0, 1, 1.051, "  (interval 1.051 s, asked 1.000 s)"},
+    };
+    for (const NoteCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "top " << c.top << " verbosity " << c.verbosity
+                                        << " interval " << c.interval);
+        SetUp();
+        g_opts.top = c.top;
+        g_opts.verbosity = c.verbosity;
+        const std::string out = step(10 + c.interval, 1000 + 3000);
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%9.0f", 3000 / c.interval);
+        const std::string figures = std::string("ctx switches: ") + rate + "/s  avg: " + rate +
+                                    "/s  max: " + rate + "/s  total: 4000" + c.note + "\n";
+        ASSERT_EQ(out.substr(0, figures.size()), figures);
+        const std::size_t history_end = out.find('\n', figures.size());
+        ASSERT_NE(history_end, std::string::npos);
+        const std::string rest = out.substr(history_end + 1);
+        if (c.top > 0) {
+            // The culprits line follows the sample's two lines.
+            EXPECT_EQ(rest.rfind("top:", 0), 0u) << rest;
+            EXPECT_EQ(rest.find('\n'), rest.size() - 1) << rest;
+        } else {
+            EXPECT_EQ(rest, "");
+        }
+    }
+}
+
+}  // namespace

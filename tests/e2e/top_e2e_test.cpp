@@ -1,0 +1,79 @@
+// hopmeter --top on its console: with a sleeping child (voluntary
+// switches) and a crowded one (two busy threads on one processor:
+// involuntary switches) running, every sample's two lines are followed by
+// a culprits line that names both, each with its own kind dominating.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "e2e_session.h"
+#include "switch_children.h"
+
+namespace {
+
+struct Culprit {
+    double total = 0, voluntary = 0, involuntary = 0;
+};
+
+// "top: name(pid) R/s v V i I; ..." by pid. Names hold no "(" here.
+std::map<int, Culprit> parse_top(const std::string& line) {
+    std::map<int, Culprit> out;
+    std::size_t at = line.find(' ');
+    while (at != std::string::npos) {
+        const std::size_t open = line.find('(', at);
+        if (open == std::string::npos) break;
+        int pid = 0;
+        Culprit c;
+        if (std::sscanf(line.c_str() + open, "(%d) %lf/s v %lf i %lf", &pid, &c.total, &c.voluntary,
+                        &c.involuntary) == 4)
+            out[pid] = c;
+        at = line.find("; ", open);
+    }
+    return out;
+}
+
+TEST(HopmeterTop, ConsoleNamesTheSleeperAndTheCrowdWithTheirKinds) {
+    // Children first, while this process has no other thread.
+    testsupport::SwitchChild sleeper(testsupport::SwitchChild::Sleeper);
+    testsupport::SwitchChild crowd(testsupport::SwitchChild::Crowd);
+    ASSERT_GT(sleeper.pid(), 0);
+    ASSERT_GT(crowd.pid(), 0);
+    e2e::Session s;
+    ASSERT_TRUE(s.start({"--top", "20"}));
+    ASSERT_FALSE(s.wait_window().empty()) << s.err_text();
+    std::size_t at = s.wait_line("top:");
+    for (int i = 0; i < 2 && at != std::string::npos; ++i) at = s.wait_line("top:", at + 1);
+    ASSERT_NE(at, std::string::npos) << s.err_text();
+    const std::vector<e2e::Line> lines = s.lines();
+    s.xvfb().kill_now();
+    EXPECT_EQ(s.wait_exit(), 0);
+
+    ASSERT_GE(at, 2u);
+    EXPECT_EQ(lines[at - 2].text.rfind("ctx switches: ", 0), 0u);
+    EXPECT_EQ(lines[at - 1].text.rfind("history (switches/s, oldest -> newest): ", 0), 0u);
+    const std::string& top = lines[at].text;
+    std::printf("%s\n", top.c_str());
+    const std::map<int, Culprit> culprits = parse_top(top);
+    ASSERT_TRUE(culprits.count(sleeper.pid())) << top;
+    ASSERT_TRUE(culprits.count(crowd.pid())) << top;
+    const Culprit& sv = culprits.at(sleeper.pid());
+    const Culprit& cr = culprits.at(crowd.pid());
+    EXPECT_GT(sv.voluntary, 1000);
+    EXPECT_GT(sv.voluntary, 10 * sv.involuntary);
+    EXPECT_GT(cr.involuntary, 10 * cr.voluntary);
+    // Largest first.
+    double previous = 1e300;
+    std::size_t pos = 0;
+    while ((pos = top.find(") ", pos)) != std::string::npos) {
+        double total = 0;
+        std::sscanf(top.c_str() + pos + 2, "%lf", &total);
+        EXPECT_LE(total, previous) << top;
+        previous = total;
+        ++pos;
+    }
+}
+
+}  // namespace
