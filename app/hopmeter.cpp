@@ -29,11 +29,13 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "app/version.h"
 #include "common/csv_logger.h"
+#include "common/metrics_file.h"
 #include "common/options.h"
 #include "common/proc_switches.h"
 #include "common/system_stats.h"
@@ -89,6 +91,13 @@ struct TopSample {
 };
 static QzProcSwitches g_top_reader;
 static TopSample g_top_hist[kHistMax];  // sample s lives in slot s % kHistMax
+
+// The metrics file (--metrics-file), replaced at every sample; its text is
+// built in one buffer that keeps its size. g_metrics_failing keeps a
+// failing file from repeating its error line at every sample.
+static QzMetricsFile g_metrics;
+static std::string g_metrics_text;
+static bool g_metrics_failing = false;
 
 // Where the counter and the time come from; tests point these at a fixture
 // file and a scripted clock.
@@ -281,6 +290,51 @@ static const QzProcTop* sample_top(double t) {
     return &slot.top;
 }
 
+// One culprit's gauge of one kind.
+static void append_culprit_metric(std::string& out, const QzProcRate& r, const char* kind,
+                                  double rate) {
+    out += "hopmeter_process_context_switch_rate{comm=\"";
+    qz_metrics_label_value(out, std::string_view(r.comm, strnlen(r.comm, sizeof r.comm)));
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "\",pid=\"%d\",kind=\"%s\"} %.3f\n", static_cast<int>(r.pid),
+                  kind, rate);
+    out += buf;
+}
+
+// The sample's figures for node_exporter's textfile collector: the counter,
+// the rate and, with --top, every culprit's rate of each kind. A failing
+// write is reported once until a write succeeds again.
+static void write_metrics(double rate, std::uint64_t counter, const QzProcTop* top) {
+    std::string& out = g_metrics_text;
+    out.clear();
+    char buf[64];
+    qz_metrics_family(out, "hopmeter_context_switches_total", "counter",
+                      "Context switches since boot (the kernel's ctxt counter).");
+    std::snprintf(buf, sizeof buf, "hopmeter_context_switches_total %llu\n",
+                  static_cast<unsigned long long>(counter));
+    out += buf;
+    qz_metrics_family(out, "hopmeter_context_switch_rate", "gauge",
+                      "Context switches per second over the latest sample interval.");
+    std::snprintf(buf, sizeof buf, "hopmeter_context_switch_rate %.3f\n", rate);
+    out += buf;
+    if (top) {
+        qz_metrics_family(out, "hopmeter_process_context_switch_rate", "gauge",
+                          "Context switches per second of the processes switching most, by kind "
+                          "(voluntary: gave up the processor; involuntary: pushed off it).");
+        for (int i = 0; i < top->count; ++i) {
+            append_culprit_metric(out, top->procs[i], "voluntary", top->procs[i].voluntary);
+            append_culprit_metric(out, top->procs[i], "involuntary", top->procs[i].involuntary);
+        }
+    }
+    std::string err;
+    if (g_metrics.write(out, err)) {
+        g_metrics_failing = false;
+    } else if (!g_metrics_failing) {
+        g_metrics_failing = true;
+        std::fprintf(stderr, "hopmeter: %s\n", err.c_str());
+    }
+}
+
 // With --top or --verbose, a sample whose measured interval is more than 5%
 // off the asked one says so at the end of its figures line.
 static void interval_note(double measured, char* buf, std::size_t size) {
@@ -322,6 +376,7 @@ static bool take_sample() {
     print_sample(rate, g_sum / g_snap_index, g_max, g_total, g_hist.data(),
                  static_cast<int>(g_hist.size()), note);
     if (top) print_top(*top);
+    if (!g_metrics.path.empty()) write_metrics(rate, cur, top);
     return true;
 }
 
@@ -869,6 +924,13 @@ int main(int argc, char** argv) {
     if (parsed == kQzOptionsAnswered) return 0;
     if (parsed == kQzOptionsUsageError) return 2;
     g_theme = g_opts.theme;
+    if (!g_opts.metrics_file.empty()) {
+        std::string err;
+        if (!g_metrics.open(g_opts.metrics_file, err)) {
+            std::fprintf(stderr, "error: %s\n", err.c_str());
+            return 2;
+        }
+    }
 
     g_display = XOpenDisplay(nullptr);
     if (!g_display) {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app_test_support.h"
@@ -126,6 +128,49 @@ TEST_F(TopSampling, LateOrEarlySamplesSayTheirMeasuredInterval) {
             EXPECT_EQ(rest, "");
         }
     }
+}
+
+// The metrics file of one sample: the counter, the rate and, with --top,
+// both kinds of every culprit, names escaped for the exposition format.
+TEST(TopMetrics, FileTextOfOneSample) {
+    apptest::TempFile dir_marker;
+    const std::string path = std::string(dir_marker.path()) + ".prom";
+    std::string err;
+    ASSERT_TRUE(g_metrics.open(path, err)) << err;
+    QzProcTop top;
+    top.procs[top.count++] = culprit(2231, "fire\"fox\n", 1100, 103.25);
+    top.procs[top.count++] = culprit(7, "a\\b\xff", 0, 1);
+    const std::string head =
+        "# HELP hopmeter_context_switches_total Context switches since boot (the kernel's ctxt "
+        "counter).\n"
+        "# TYPE hopmeter_context_switches_total counter\n"
+        "hopmeter_context_switches_total 18446744073709551615\n"
+        "# HELP hopmeter_context_switch_rate Context switches per second over the latest sample "
+        "interval.\n"
+        "# TYPE hopmeter_context_switch_rate gauge\n"
+        "hopmeter_context_switch_rate 1234.500\n";
+    write_metrics(1234.5, 18446744073709551615ULL, &top);
+    std::ifstream in(path, std::ios::binary);
+    const std::string with_top((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(with_top,
+              head +
+                  "# HELP hopmeter_process_context_switch_rate Context switches per second of the "
+                  "processes switching most, by kind (voluntary: gave up the processor; "
+                  "involuntary: pushed off it).\n"
+                  "# TYPE hopmeter_process_context_switch_rate gauge\n"
+                  "hopmeter_process_context_switch_rate{comm=\"fire\\\"fox\\n\",pid=\"2231\","
+                  "kind=\"voluntary\"} 1100.000\n"
+                  "hopmeter_process_context_switch_rate{comm=\"fire\\\"fox\\n\",pid=\"2231\","
+                  "kind=\"involuntary\"} 103.250\n"
+                  "hopmeter_process_context_switch_rate{comm=\"a\\\\b\\\\xff\",pid=\"7\","
+                  "kind=\"voluntary\"} 0.000\n"
+                  "hopmeter_process_context_switch_rate{comm=\"a\\\\b\\\\xff\",pid=\"7\","
+                  "kind=\"involuntary\"} 1.000\n");
+    write_metrics(1234.5, 18446744073709551615ULL, nullptr);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), head);
+    g_metrics = QzMetricsFile{};
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -97,6 +97,23 @@ TEST(HopmeterCli, UsageErrorsPrintOnStderrAndExitTwo) {
     check({{"--foo", "--help"}, 2, "", "error: unknown option --foo\n" + usage()});
 }
 
+// A metrics file that cannot be written is refused before any window,
+// with the reason, like a log file that cannot be used.
+TEST(HopmeterCli, UnusableMetricsFileExitsTwo) {
+    const CliCase cases[] = {
+        {{"--metrics-file", "/dev/null/m.prom"},
+         2,
+         "",
+         "error: cannot write metrics file /dev/null/m.prom: Not a directory\n"},
+        {{"--metrics-file=/"}, 2, "", "error: cannot write metrics file /: Is a directory\n"},
+        {{"--top", "3", "--metrics-file", "/dev/null/m.prom"},
+         2,
+         "",
+         "error: cannot write metrics file /dev/null/m.prom: Not a directory\n"},
+    };
+    for (const CliCase& c : cases) check(c);
+}
+
 TEST(HopmeterCli, UnknownThemeListsThemesOnStderrAndExitsTwo) {
     const std::string listing = qz_theme_listing();
     const CliCase cases[] = {

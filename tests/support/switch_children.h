@@ -8,6 +8,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -55,10 +56,12 @@ inline int last_allowed_cpu() {
 class SwitchChild {
   public:
     enum Kind { Sleeper, Crowd };
-    explicit SwitchChild(Kind kind) {
+    // A name given is set with PR_SET_NAME (the kernel keeps 15 bytes).
+    explicit SwitchChild(Kind kind, const std::string& name = "") {
         const int cpu = last_allowed_cpu();
         pid_ = fork();
         if (pid_ != 0) return;
+        if (!name.empty()) prctl(PR_SET_NAME, name.c_str());
         if (kind == Sleeper) sleeper_body();
         crowd_body(cpu);
     }
