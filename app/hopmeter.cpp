@@ -960,9 +960,9 @@ int main(int argc, char** argv) {
     // Stop the worker before the display goes, so that a capture due just
     // now cannot use a closed display; its exit-handler call then finds
     // nothing left to do.
-    qz_close_logger();
+    const int status = qz_finish_common();
     XCloseDisplay(g_display);
     g_display = nullptr;
-    return 0;
+    return status;
 }
 #endif

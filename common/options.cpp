@@ -184,6 +184,11 @@ Step on_interval(Parse& p) {
     if (!whole || !(p.opts->interval > 0)) {  // a NaN is not > 0
         return usage_error(p, "invalid --interval '" + value + "' (must be a number > 0)");
     }
+    // Below this the worker's due time no longer advances in a double (or
+    // it logs on every turn): the schedule would turn into a busy loop.
+    if (p.opts->interval < kQzIntervalMin) {
+        return usage_error(p, "invalid --interval '" + value + "' (must be at least 0.001)");
+    }
     return Step::next;
 }
 

@@ -17,7 +17,7 @@ struct QzOptions {
     std::string screenshot = {};
     std::int32_t verbosity = 0;  // 1 --verbose, -1 --quiet
     std::string logging = {};
-    double interval = 5.0;
+    double interval = 5.0;         // seconds, at least kQzIntervalMin
     std::string render_mode = {};  // as given; empty = not given
     bool prerender = false;
     std::int32_t top = 0;                // --top: processes named per sample; 0 = off
@@ -26,6 +26,9 @@ struct QzOptions {
 };
 
 // --- Parsing ---
+
+// The shortest --interval accepted.
+inline constexpr double kQzIntervalMin = 0.001;
 
 // Results of qz_options_parse.
 inline constexpr int kQzOptionsGoOn = 0;

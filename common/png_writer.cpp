@@ -5,9 +5,13 @@
 // stream (RFC 1950) of stored deflate blocks (RFC 1951 section 3.2.4), at
 // most 65535 bytes each, so any PNG reader accepts the file; it is only
 // larger than a compressed one. The file is written with plain descriptor
-// writes; every short write and the final close are checked, and on
-// failure a file that this call created (never one that was there before)
-// is removed, so no truncated picture is left behind under success.
+// writes under a temporary name in the target's directory; every short
+// write, the sync and the close are checked, and only a complete file is
+// renamed over the target, so a full disk or any other failure leaves the
+// previous picture as it was and no broken one. A target that exists but
+// is not a regular file (a FIFO, a device) is refused: nothing is opened
+// that could block. A symbolic link to a picture stays a link; the picture
+// it names is replaced, keeping its permission bits (not its owner).
 // The file is produced in one pass through a 128 KiB buffer: rows are
 // converted by the caller's row source straight into the stored blocks, and
 // both checksums are updated as bytes are added, so the image is never held
@@ -20,8 +24,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "common/csv_logger.h"
@@ -42,13 +50,6 @@ constexpr std::uint64_t kChunkLengthMax = 0x7FFFFFFFu;
 // FCHECK that makes the pair a multiple of 31 (RFC 1950 section 2.2).
 constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x01};
 
-// The output file and whether this call brought it into existence.
-struct OutFile {
-    int fd = -1;
-    bool created = false;
-    struct stat st {};  // identity, to remove only what was created
-};
-
 void put_be32(std::uint8_t* out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out[i] = std::uint8_t(v >> (24 - 8 * i));
 }
@@ -58,7 +59,10 @@ bool write_all(int fd, const std::uint8_t* p, std::size_t left) {
         std::size_t step = left < (1u << 30) ? left : (1u << 30);
         auto n = ::write(fd, p, static_cast<unsigned>(step));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
         p += n;
         left -= std::size_t(n);
     }
@@ -74,6 +78,7 @@ class PngOut {
     explicit PngOut(int fd) : fd_(fd), buf_(kBufferBytes) {}
 
     bool ok() const { return ok_; }
+    int error() const { return error_; }  // errno of the failed write
 
     void put(const std::uint8_t* p, std::size_t n) {
         while (n > 0) {
@@ -122,7 +127,10 @@ class PngOut {
     }
 
     void flush() {
-        if (ok_ && used_ > 0) ok_ = write_all(fd_, buf_.data(), used_);
+        if (ok_ && used_ > 0 && !write_all(fd_, buf_.data(), used_)) {
+            ok_ = false;
+            error_ = errno;
+        }
         used_ = 0;
     }
 
@@ -132,6 +140,7 @@ class PngOut {
     std::vector<std::uint8_t> buf_;
     std::size_t used_ = 0;
     bool ok_ = true;
+    int error_ = 0;
     bool in_chunk_ = false;
     bool in_data_ = false;
     std::uint32_t crc_ = 0;
@@ -245,28 +254,61 @@ void copy_row(const void* context, int y, std::uint8_t* out) {
     std::memcpy(out, image.first + std::size_t(y) * image.second, image.second);
 }
 
-// Creates the file exclusively first, so that a failed write later knows
-// whether the file on disk is its own to remove.
-OutFile open_output(const std::string& path) {
-    OutFile out;
-    const int flags = O_WRONLY | O_BINARY | O_CLOEXEC;
-    out.fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    if (out.fd >= 0) {
-        out.created = fstat(out.fd, &out.st) == 0 && S_ISREG(out.st.st_mode);
-        return out;
-    }
-    if (errno == EEXIST) out.fd = ::open(path.c_str(), flags | O_TRUNC);
-    return out;
+// Where the picture goes: a link to an existing file is followed, so that
+// the rename replaces the file and the link stays.
+std::string resolve_target(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (real == nullptr) return path;
+    std::string target = real;
+    std::free(real);
+    return target;
 }
 
-// Removes the file only if the path still names the regular file created
-// by open_output, not something put in its place meanwhile.
-void remove_own_file(const std::string& path, const OutFile& out) {
-    if (!out.created) return;
-    struct stat now {};
-    if (stat(path.c_str(), &now) != 0 || !S_ISREG(now.st_mode)) return;
-    if (now.st_dev != out.st.st_dev || now.st_ino != out.st.st_ino) return;
-    ::unlink(path.c_str());
+// A new file beside target; its name in `name`.
+int open_temp_beside(const std::string& target, std::string& name) {
+    static std::atomic<unsigned> serial{0};
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = dir + "." + base + "." + std::to_string(getpid()) + "." +
+               std::to_string(serial.fetch_add(1)) + ".tmp";
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_BINARY | O_CLOEXEC | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// The whole file into fd, synced and closed; errno tells a failure.
+bool write_file(int fd, std::int32_t width, std::int32_t height, QzPngRowSource source,
+                const void* context) {
+    bool ok = false;
+    int error = 0;
+    try {
+        PngOut out(fd);
+        put_head(out, width, height);
+        put_image(out, width, height, source, context);
+        out.flush();
+        ok = out.ok();
+        error = out.error();
+    } catch (const std::bad_alloc&) {
+        error = ENOMEM;
+    }
+    // A delayed allocation on a full disk fails here rather than in write().
+    if (ok && fsync(fd) != 0) {
+        ok = false;
+        error = errno;
+    }
+    // close() reports deferred write errors (e.g. on network file systems).
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    errno = error;
+    return ok;
 }
 
 }  // namespace
@@ -278,24 +320,35 @@ bool qz_write_png_rows(const std::string& path, std::int32_t width, std::int32_t
         err = invalid;
         return false;
     }
-    qz_create_parent_dirs(path);
-    OutFile file = open_output(path);
-    if (file.fd < 0) {
-        err = "cannot write screenshot " + path;
+    auto fail = [&](int error) {
+        err = "cannot write screenshot " + path + ": " + std::strerror(error != 0 ? error : EIO);
+        return false;
+    };
+    if (const int error = qz_create_parent_dirs(path)) return fail(error);
+    const std::string target = resolve_target(path);
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (replacing && !S_ISREG(old.st_mode)) {
+        err = qz_png_target_problem(path);
         return false;
     }
-    PngOut out(file.fd);
-    put_head(out, width, height);
-    put_image(out, width, height, source, context);
-    out.flush();
-    bool ok = out.ok();
-    // close() reports deferred write errors (e.g. on network file systems).
-    if (::close(file.fd) != 0) ok = false;
-    if (!ok) {
-        remove_own_file(path, file);
-        err = "cannot write screenshot " + path;
+    std::string temp;
+    const int fd = open_temp_beside(target, temp);
+    if (fd < 0) return fail(errno);
+    if (replacing) fchmod(fd, old.st_mode & 07777);
+    if (!write_file(fd, width, height, source, context) ||
+        std::rename(temp.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return fail(error);
     }
-    return ok;
+    return true;
+}
+
+std::string qz_png_target_problem(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return "cannot write screenshot " + path + ": not a regular file";
 }
 
 bool qz_write_png_rgb(const std::string& path, std::int32_t width, std::int32_t height,

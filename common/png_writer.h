@@ -10,8 +10,10 @@
 // --- PNG file ---
 
 // rgb: rows top to bottom, pixels red, green, blue; at least
-// width * height * 3 bytes. Missing parent directories are created. On
-// failure err is set and a file this call created is removed again.
+// width * height * 3 bytes. Missing parent directories are created. The
+// file is written beside the target and renamed over it when complete, so
+// on failure (err set) the target is as it was; a target that is not a
+// regular file is refused.
 bool qz_write_png_rgb(const std::string& path, std::int32_t width, std::int32_t height,
                       const std::vector<std::uint8_t>& rgb, std::string& err);
 
@@ -22,6 +24,10 @@ using QzPngRowSource = void (*)(const void* context, int y, std::uint8_t* out);
 // straight into the output; the image itself is never copied whole.
 bool qz_write_png_rows(const std::string& path, std::int32_t width, std::int32_t height,
                        QzPngRowSource, const void* context, std::string& err);
+
+// Why path cannot take a picture, found before any work is done: it names
+// something that is not a regular file. Empty when nothing is wrong yet.
+std::string qz_png_target_problem(const std::string& path);
 
 // --- Checksums ---
 

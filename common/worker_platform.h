@@ -20,6 +20,11 @@ void qz_wait_self_pipe(int timeout_ms);
 
 // Sets g_qz_stop and pokes the self-pipe; the body of every stop handler.
 void qz_note_stop();
-// Routes the system's stop requests to qz_note_stop: SIGINT and SIGTERM,
-// and on Windows also Ctrl+Break and the closing of the console window.
+// Routes the system's stop requests to qz_note_stop: SIGINT, SIGTERM,
+// SIGHUP and SIGUSR1 on POSIX systems (where SIGPIPE and SIGXFSZ are
+// ignored, so that a closed pipe or a file-size limit is a write error),
+// SIGINT and SIGTERM, Ctrl+Break and the closing of the console on Windows.
 void qz_install_stop_handlers();
+// Without a worker: the same requests end the process with status 0 at
+// once (standard output is flushed line by line, there is no log).
+void qz_install_lone_stop_handlers();

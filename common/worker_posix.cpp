@@ -1,7 +1,8 @@
 // The background worker's self-pipe, stop signals and wait on POSIX
-// systems: pipe2, sigaction for SIGINT and SIGTERM, poll.
-// Both handlers do only what a signal handler may: a lock-free store and
-// one write(2) (qz_note_stop).
+// systems: pipe2, sigaction for SIGINT, SIGTERM, SIGHUP and SIGUSR1 (and
+// SIGPIPE and SIGXFSZ ignored), poll. The handlers do only what a signal
+// handler may: a lock-free store and one write(2) (qz_note_stop), or
+// _exit(2) when there is no worker.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,11 +13,28 @@
 
 namespace {
 
-extern "C" void on_sigterm(int) {
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+extern "C" void on_stop_signal(int) {
     qz_note_stop();
 }
-extern "C" void on_sigint(int) {
-    qz_note_stop();
+
+// Without a worker there is no log to close: output lines are flushed as
+// they are written, so ending here at once is an orderly end.
+extern "C" void on_lone_stop_signal(int) {
+    _exit(0);
+}
+
+// SA_RESTART, as signal() gives on glibc: the main loop's calls go on.
+void install(void (*on_stop)(int)) {
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    action.sa_handler = SIG_IGN;
+    for (int sig : kIgnoredSignals) sigaction(sig, &action, nullptr);
+    action.sa_handler = on_stop;
+    for (int sig : kStopSignals) sigaction(sig, &action, nullptr);
 }
 
 }  // namespace
@@ -43,13 +61,10 @@ void qz_wait_self_pipe(int timeout_ms) {
     poll(&fd, 1, timeout_ms);
 }
 
-// SA_RESTART, as signal() gives on glibc: the main loop's calls go on.
 void qz_install_stop_handlers() {
-    struct sigaction action = {};
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    action.sa_handler = on_sigterm;
-    sigaction(SIGTERM, &action, nullptr);
-    action.sa_handler = on_sigint;
-    sigaction(SIGINT, &action, nullptr);
+    install(on_stop_signal);
+}
+
+void qz_install_lone_stop_handlers() {
+    install(on_lone_stop_signal);
 }

@@ -24,6 +24,7 @@
 #include <io.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "common/worker_platform.h"
 #include "common/worker_probe.h"
@@ -110,4 +111,17 @@ void qz_install_stop_handlers() {
     std::signal(SIGTERM, on_signal);
     std::signal(SIGINT, on_signal);
     SetConsoleCtrlHandler(on_console_control, TRUE);
+}
+
+namespace {
+
+extern "C" void on_lone_signal(int) {
+    std::_Exit(0);
+}
+
+}  // namespace
+
+void qz_install_lone_stop_handlers() {
+    std::signal(SIGTERM, on_lone_signal);
+    std::signal(SIGINT, on_lone_signal);
 }

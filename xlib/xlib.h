@@ -643,6 +643,10 @@ int QZXDisplayHeight(Display*, int screen);
    time ran out, -1 without a display or when the wait fails. Holds no lock
    while it waits. */
 int QZXWaitForInput(Display*, int timeout_ms);
+/* Nonzero once the window system has gone away under the display (the X
+   server closed on Linux): the close request the loop then receives was not
+   the user's. Stays set after XCloseDisplay. */
+int QZXDisplayLost(Display*);
 
 /* ---- Windows ---- */
 

@@ -12,6 +12,7 @@ std::recursive_mutex g_mu;
 Display* g_display = nullptr;
 std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 uint32_t g_serial = 0;
+bool g_display_lost = false;
 bool g_flush_requested = false;
 std::unordered_map<uint32_t, std::string> g_key_text;
 std::vector<std::unique_ptr<_XGC>> g_gcs;
@@ -181,6 +182,11 @@ int QZXWaitForInput(Display*, int timeout_ms) {
     DWORD r = MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (r == WAIT_TIMEOUT) return 0;
     return r == WAIT_OBJECT_0 ? 1 : -1;
+}
+
+int QZXDisplayLost(Display*) {
+    Lock lock(g_mu);
+    return g_display_lost ? 1 : 0;
 }
 
 }  // extern "C"

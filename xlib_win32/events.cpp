@@ -302,6 +302,7 @@ void pump_messages() {
         if (msg.message == WM_QUIT) {
             // The window system is going away (our Linux Win32 posts WM_QUIT
             // when the X server closes): ask the program to close in order.
+            g_display_lost = true;
             queue_close(0, XInternAtom(g_display, "WM_DELETE_WINDOW", False), 0);
             continue;
         }

@@ -86,6 +86,7 @@ extern std::recursive_mutex g_mu;
 extern Display* g_display;
 extern std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 extern uint32_t g_serial;
+extern bool g_display_lost;  // the window system went away (WM_QUIT seen); survives XCloseDisplay
 extern bool g_flush_requested;  // XFlush since the last present_flushed
 extern std::unordered_map<uint32_t, std::string> g_key_text;
 extern std::vector<std::unique_ptr<_XGC>> g_gcs;

@@ -1,7 +1,7 @@
 // QzCsvLogger: directory creation, the header check against existing files
 // (line ends, empty files, cut-off last lines, refusals that leave the file
 // untouched), one field per column, the shutdown record, UTC timestamps
-// under a non-UTC zone, and a FIFO that must not be read.
+// under a non-UTC zone, and a FIFO that is refused untouched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -228,10 +228,11 @@ TEST(CsvLogger, ReportsPathsThatCannotBeOpened) {
     EXPECT_EQ(read_text(dir.file("plain")), "x");
 }
 
-// A FIFO has no header to check, and reading it would block or steal the
-// consumer's data; the test holds both ends so that a wrong read returns
-// the waiting line instead of hanging.
-TEST(CsvLogger, WritesIntoAFifoWithoutReadingFromIt) {
+// A FIFO has no header to check, would block the open without a reader and
+// can lose its reader at any moment: it is refused, neither read nor
+// written. The test holds both ends, so that a wrong read or write shows
+// instead of hanging.
+TEST(CsvLogger, RefusesAFifoWithoutReadingOrWritingIt) {
     TempDir dir;
     std::string path = dir.file("fifo");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
@@ -242,14 +243,14 @@ TEST(CsvLogger, WritesIntoAFifoWithoutReadingFromIt) {
     ASSERT_EQ(write(wr, "waiting\n", 8), 8);
 
     std::string err;
-    EXPECT_TRUE(log_one_sample(path, err)) << err;
+    EXPECT_FALSE(log_one_sample(path, err));
+    EXPECT_EQ(err, "cannot open logging file " + path + ": not a regular file");
     ::close(wr);
     std::string got;
     char buf[4096];
     for (ssize_t n; (n = read(rd, buf, sizeof buf)) > 0;) got.append(buf, std::size_t(n));
     ::close(rd);
-    ASSERT_EQ(got.substr(0, 8 + kHeader.size() + 1), "waiting\n" + kHeader + "\n");
-    EXPECT_EQ(untimed_lines(got.substr(8 + kHeader.size() + 1)), kSampleAndShutdown);
+    EXPECT_EQ(got, "waiting\n");
 }
 
 // --- Records ---

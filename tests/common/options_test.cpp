@@ -128,6 +128,7 @@ TEST_F(OptionsTest, AcceptedCommandLinesFillTheRecordAndPrintNothing) {
         {{"--interval", "0.25"}, {.interval = 0.25}},
         {{"--interval=1e1"}, {.interval = 10.0}},
         {{"--interval", " 2"}, {.interval = 2.0}},
+        {{"--interval", "0.001"}, {.interval = 0.001}},
         {{"--render-mode", "dirty"}, {.render_mode = "dirty"}},
         {{"--render-mode=prerender"}, {.render_mode = "prerender"}},
         {{"--prerender"}, {.prerender = true}},

@@ -318,6 +318,26 @@ TEST(PngWriter, ReplacesALongerExistingFileWhole) {
     EXPECT_TRUE(d.pixels == rgb);
 }
 
+// The picture is written beside the target and renamed over it: a link to
+// the picture must stay a link, and the picture keep its permissions.
+TEST(PngWriter, ReplacingKeepsTheLinkAndThePermissions) {
+    TempDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string real = dir.file("real.png");
+    const std::string link = dir.file("link.png");
+    write_text(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+    fs::create_symlink(real, link);
+    std::string err;
+    ASSERT_TRUE(qz_write_png_rgb(link, 1, 1, {1, 2, 3}, err)) << err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(decode_png(real).ok);
+    struct stat st {};
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
 // --- Paths and bad input ---
 
 TEST(PngWriter, CreatesMissingDirectoriesAndReportsImpossibleOnes) {
@@ -333,7 +353,7 @@ TEST(PngWriter, CreatesMissingDirectoriesAndReportsImpossibleOnes) {
     std::string blocked = dir.file("plain/sub/win.png");
     err.clear();
     EXPECT_FALSE(qz_write_png_rgb(blocked, 1, 1, {1, 2, 3}, err));
-    EXPECT_EQ(err, "cannot write screenshot " + blocked);
+    EXPECT_EQ(err, "cannot write screenshot " + blocked + ": Not a directory");
 }
 
 TEST(PngWriter, RefusesImpossibleImagesWithoutCreatingAFile) {
@@ -399,7 +419,7 @@ ChildResult write_under_size_limit(const std::string& path, const Bytes& rgb, in
     return result;
 }
 
-TEST(PngWriter, FailedWritesAreReportedAndOnlyItsOwnFileRemoved) {
+TEST(PngWriter, FailedWritesAreReportedAndLeaveThePreviousFile) {
     const int w = 100, h = 100;
     const rlim_t whole = rlim_t(h) * (1 + 3 * w) + 5 + 63;
     struct Case {
@@ -410,7 +430,7 @@ TEST(PngWriter, FailedWritesAreReportedAndOnlyItsOwnFileRemoved) {
         {33, false},         // signature and IHDR fit, the IDAT write fails at once
         {4096, false},       // the IDAT chunk is cut short
         {whole - 1, false},  // only the last byte of IEND is missing
-        {4096, true},        // someone else's file: truncated but not removed
+        {4096, true},        // the previous picture stays as it was
     };
     Bytes rgb = random_rgb(w, h, 3);
     TempDir dir;
@@ -423,8 +443,14 @@ TEST(PngWriter, FailedWritesAreReportedAndOnlyItsOwnFileRemoved) {
         if (c.file_existed) write_text(path, "previous");
         ChildResult r = write_under_size_limit(path, rgb, w, h, c.limit);
         EXPECT_FALSE(r.returned_true);
-        EXPECT_EQ(r.err, "cannot write screenshot " + path);
+        EXPECT_EQ(r.err, "cannot write screenshot " + path + ": File too large");
         EXPECT_EQ(fs::exists(path), c.file_existed);
+        if (c.file_existed) {
+            EXPECT_EQ(read_bytes(path), Bytes({'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'}));
+        }
+        // Nothing but the target: the temporary file went with the failure.
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+                  c.file_existed ? 1 : 0);
     }
     // The same limit with room for the whole file succeeds, so the
     // failures above come from the limit.

@@ -154,7 +154,7 @@ TEST_F(ScreenshotTest, FailuresLeaveNoFile) {
         {"abandoned_before_the_read", true, 0x808080, 2, dir.file("stop.png"),
          "screenshot abandoned", 2},
         {"directory_cannot_be_made", true, 0x808080, 0, blocked + "/sub/win.png",
-         "cannot write screenshot " + blocked + "/sub/win.png", 2},
+         "cannot write screenshot " + blocked + "/sub/win.png: Not a directory", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -70,6 +70,11 @@ extern "C" int pipe2(int fds[2], int flags) {
     return static_cast<int>(syscall(SYS_pipe2, fds, flags));
 }
 
+// The probe has no display layer; its display never goes away.
+extern "C" int QZXDisplayLost(Display*) {
+    return 0;
+}
+
 bool qz_screenshot_window(Display*, Window, int, int, const std::string& path, std::string& err,
                           bool (*go_on)()) {
     const std::string mode = env_or_empty("PROBE_SHOT");

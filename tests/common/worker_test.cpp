@@ -419,14 +419,13 @@ TEST(WorkerStart, RefusedLogFileEndsWithStatusTwoAndLeavesItAlone) {
     EXPECT_EQ(read_file(other), other_text);
 }
 
-// Without --logging and --screenshot nothing is installed: Ctrl+C keeps its
-// default effect and kills the process.
-TEST(WorkerStart, WithoutOptionsSignalsKeepTheirDefault) {
+// Without --logging and --screenshot there is no worker and no log, and
+// Ctrl+C still ends the process with status 0.
+TEST(WorkerStart, WithoutOptionsAStopSignalEndsWithStatusZero) {
     Probe probe(WORKER_PROBE, {}, {{"PROBE_MAIN", "none"}});
     ASSERT_TRUE(probe.started());
     const Exit end = probe.wait();
-    EXPECT_FALSE(end.exited) << "status " << end.status;
-    EXPECT_EQ(end.signal, SIGINT);
+    expect_quiet_exit_zero(end);
 }
 
 struct ShotCase {

@@ -26,7 +26,7 @@ void pause_briefly() {
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd,
-            const std::string& err_path) {
+            const std::string& err_path, const std::function<void()>& in_child = {}) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
@@ -40,6 +40,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    if (in_child) in_child();
     execvp(args[0], args.data());
     _exit(127);
 }
@@ -89,7 +90,8 @@ Session::~Session() {
     if (!err_path_.empty()) std::remove(err_path_.c_str());
 }
 
-bool Session::start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+bool Session::start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    const std::function<void()>& in_child) {
     if (xvfb_.display().empty()) return false;
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -101,7 +103,7 @@ bool Session::start(const std::vector<std::string>& args, const std::vector<std:
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> full_env = {"DISPLAY=" + xvfb_.display()};
     full_env.insert(full_env.end(), env.begin(), env.end());
-    pid_ = spawn(argv, full_env, fds[1], err_path_);
+    pid_ = spawn(argv, full_env, fds[1], err_path_, in_child);
     close(fds[1]);
     if (pid_ < 0) {
         close(fds[0]);

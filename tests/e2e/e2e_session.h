@@ -8,6 +8,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +40,11 @@ class Session {
     // --- The program ---
 
     // Starts hopmeter with these arguments (and extra environment entries,
-    // "NAME=value") on the session's display. False when it cannot start.
-    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+    // "NAME=value") on the session's display. in_child runs in the forked
+    // child just before the program is executed (limits, descriptors,
+    // capabilities). False when it cannot start.
+    bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+               const std::function<void()>& in_child = {});
     // Waits until the window "hopmeter - pack_tessel" is viewable; its id.
     std::string wait_window();
     // Waits for the program's exit; its exit status, or -1 for a signal.
