@@ -47,9 +47,11 @@ struct ExistingLog {
     std::string refusal;         // why the path cannot be used; empty when it can
 };
 
+#ifndef _WIN32
 std::string not_regular(const std::string& path) {
     return "cannot open logging file " + path + ": not a regular file";
 }
+#endif
 
 std::string cannot_read(const std::string& path, int error) {
     return "logging file " + path + " exists but cannot be read (" + std::strerror(error) +

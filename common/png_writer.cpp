@@ -22,6 +22,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -257,6 +261,9 @@ void copy_row(const void* context, int y, std::uint8_t* out) {
 // Where the picture goes: a link to an existing file is followed, so that
 // the rename replaces the file and the link stays.
 std::string resolve_target(const std::string& path) {
+#ifdef _WIN32
+    return path;
+#else
     struct stat st {};
     if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char* real = realpath(path.c_str(), nullptr);
@@ -264,6 +271,7 @@ std::string resolve_target(const std::string& path) {
     std::string target = real;
     std::free(real);
     return target;
+#endif
 }
 
 // A new file beside target; its name in `name`.
@@ -282,6 +290,15 @@ int open_temp_beside(const std::string& target, std::string& name) {
     return -1;
 }
 
+// Renames `from` to `to`, replacing `to` (which std::rename does not promise on
+// every system); false with errno set on failure.
+bool replace_file(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    if (ec) errno = ec.value() != 0 ? ec.value() : EIO;
+    return !ec;
+}
+
 // The whole file into fd, synced and closed; errno tells a failure.
 bool write_file(int fd, std::int32_t width, std::int32_t height, QzPngRowSource source,
                 const void* context) {
@@ -298,7 +315,11 @@ bool write_file(int fd, std::int32_t width, std::int32_t height, QzPngRowSource 
         error = ENOMEM;
     }
     // A delayed allocation on a full disk fails here rather than in write().
+#ifdef _WIN32
+    if (ok && _commit(fd) != 0) {
+#else
     if (ok && fsync(fd) != 0) {
+#endif
         ok = false;
         error = errno;
     }
@@ -335,9 +356,10 @@ bool qz_write_png_rows(const std::string& path, std::int32_t width, std::int32_t
     std::string temp;
     const int fd = open_temp_beside(target, temp);
     if (fd < 0) return fail(errno);
+#ifndef _WIN32
     if (replacing) fchmod(fd, old.st_mode & 07777);
-    if (!write_file(fd, width, height, source, context) ||
-        std::rename(temp.c_str(), target.c_str()) != 0) {
+#endif
+    if (!write_file(fd, width, height, source, context) || !replace_file(temp, target)) {
         const int error = errno;
         ::unlink(temp.c_str());
         return fail(error);
