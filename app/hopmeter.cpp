@@ -717,6 +717,10 @@ static After on_motion(XEvent& ev) {
     return After::Draw;
 }
 
+static After on_leave(XEvent&) {
+    return g_graph->on_leave() ? After::Draw : After::Drop;
+}
+
 static After on_expose_event(XEvent& ev) {
     on_expose(ev.xexpose);
     return After::Drop;
@@ -735,8 +739,13 @@ struct EventHandler {
 };
 
 static constexpr EventHandler kEventHandlers[] = {
-    {KeyPress, on_key_press},  {ButtonPress, on_button_press}, {ButtonRelease, on_button_release},
-    {MotionNotify, on_motion}, {Expose, on_expose_event},      {ClientMessage, on_client_message},
+    {KeyPress, on_key_press},
+    {ButtonPress, on_button_press},
+    {ButtonRelease, on_button_release},
+    {MotionNotify, on_motion},
+    {LeaveNotify, on_leave},
+    {Expose, on_expose_event},
+    {ClientMessage, on_client_message},
 };
 
 // Other event types (ConfigureNotify included) are dropped without drawing.
@@ -823,7 +832,7 @@ static void name_and_map_window() {
     XStoreName(g_display, g_window, "hopmeter - pack_tessel");
     XSelectInput(g_display, g_window,
                  KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                     ExposureMask | StructureNotifyMask);
+                     LeaveWindowMask | ExposureMask | StructureNotifyMask);
     g_wm_delete = XInternAtom(g_display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(g_display, g_window, &g_wm_delete, 1);
     if (g_opts.fullscreen) {

@@ -263,6 +263,12 @@ bool XGraph::on_motion(int x, int y) {
     return true;
 }
 
+bool XGraph::on_leave() {
+    const bool shown = hover;
+    hover = false;
+    return shown;
+}
+
 XGraphScale xgraph_ticks(double bottom, double top) {
     XGraphScale s;
     s.bottom = bottom;

@@ -69,6 +69,8 @@ struct XGraph : WidgetCommon {
     bool on_button_press(int x, int y, unsigned int button);
     bool on_button_release(unsigned int button);
     bool on_motion(int x, int y);
+    // The pointer left the window: no readout until it comes back.
+    bool on_leave();
 
     // --- Drawing (graph_draw.cpp) ---
     void draw();

@@ -111,6 +111,25 @@ typedef struct {
     Bool send_event;
     Display* display;
     Window window;
+    Window root;
+    Window subwindow;
+    Time time;
+    int x, y;
+    int x_root, y_root;
+    int mode;
+    int detail;
+    Bool same_screen;
+    Bool focus;
+    unsigned int state;
+} XCrossingEvent;
+typedef XCrossingEvent XLeaveWindowEvent;  // no EnterNotify is generated
+
+typedef struct {
+    int type;
+    uint32_t serial;
+    Bool send_event;
+    Display* display;
+    Window window;
     int x, y;
     int width, height;
     int count;
@@ -151,6 +170,7 @@ typedef union _XEvent {
     XKeyEvent xkey;
     XButtonEvent xbutton;
     XMotionEvent xmotion;
+    XCrossingEvent xcrossing;
     XExposeEvent xexpose;
     XConfigureEvent xconfigure;
     XClientMessageEvent xclient;
@@ -316,6 +336,7 @@ typedef struct {
 #define ButtonPress 4
 #define ButtonRelease 5
 #define MotionNotify 6
+#define LeaveNotify 8
 #define Expose 12
 #define ConfigureNotify 22
 #define ClientMessage 33
@@ -326,6 +347,7 @@ typedef struct {
 #define KeyReleaseMask (1L << 1)
 #define ButtonPressMask (1L << 2)
 #define ButtonReleaseMask (1L << 3)
+#define LeaveWindowMask (1L << 5)
 #define PointerMotionMask (1L << 6)
 #define ExposureMask (1L << 15)
 #define StructureNotifyMask (1L << 17)
@@ -429,6 +451,16 @@ typedef struct {
 #define PseudoColor 3
 #define TrueColor 4
 #define DirectColor 5
+
+/* Crossing modes and details */
+#define NotifyNormal 0
+#define NotifyGrab 1
+#define NotifyUngrab 2
+#define NotifyAncestor 0
+#define NotifyVirtual 1
+#define NotifyInferior 2
+#define NotifyNonlinear 3
+#define NotifyNonlinearVirtual 4
 
 /* Properties */
 #define XA_ATOM ((Atom)4)

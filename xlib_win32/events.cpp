@@ -239,10 +239,46 @@ const ButtonMessage kButtonMessages[] = {
     {WM_RBUTTONUP, ButtonRelease, Button3},
 };
 
+// Windows reports a leave only when asked, once per request: the first
+// motion after each leave asks again.
+void track_leave(HWND hwnd, DrawableImpl* d) {
+    if (!d || d->tracking_leave || !(d->event_mask & LeaveWindowMask)) return;
+    TRACKMOUSEEVENT t = {sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+    d->tracking_leave = TrackMouseEvent(&t) != 0;
+}
+
+void translate_leave(HWND hwnd, DrawableImpl* d) {
+    if (d) d->tracking_leave = false;
+    if (!d || !(d->event_mask & LeaveWindowMask)) return;
+    XEvent e = {};
+    XCrossingEvent& c = e.xcrossing;
+    c.type = LeaveNotify;
+    c.window = window_id(hwnd);
+    c.root = 1;
+    POINT p = {};
+    GetCursorPos(&p);
+    c.x_root = p.x;
+    c.y_root = p.y;
+    ScreenToClient(hwnd, &p);
+    c.x = p.x;
+    c.y = p.y;
+    c.mode = NotifyNormal;
+    c.detail = NotifyAncestor;  // Windows does not say where the pointer went
+    c.same_screen = 1;
+    c.state = state_mask();
+    c.time = GetTickCount();
+    enqueue(e);
+}
+
 // Pointer messages; false for any other message.
-bool on_pointer(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+bool on_pointer(HWND hwnd, DrawableImpl* d, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_MOUSEMOVE) {
+        track_leave(hwnd, d);
         translate_pointer(hwnd, MotionNotify, 0, lparam);
+        return true;
+    }
+    if (message == WM_MOUSELEAVE) {
+        translate_leave(hwnd, d);
         return true;
     }
     if (message == WM_MOUSEWHEEL) {
@@ -342,7 +378,7 @@ LRESULT CALLBACK wnd_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
         translate_key(hwnd, message, wparam, lparam, keysym);
         return 0;
     }
-    if (on_pointer(hwnd, message, wparam, lparam)) return 0;
+    if (on_pointer(hwnd, d, message, wparam, lparam)) return 0;
     return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -364,6 +400,7 @@ int32_t mask_of(int type) {
         {ButtonPress, ButtonPressMask},
         {ButtonRelease, ButtonReleaseMask},
         {MotionNotify, PointerMotionMask},
+        {LeaveNotify, LeaveWindowMask},
         {Expose, ExposureMask},
         {ConfigureNotify, StructureNotifyMask},
     };

@@ -68,6 +68,8 @@ struct DrawableImpl {
     int32_t event_mask = 0;
     Atom close_atom = 0;
     bool mapped = false;
+    // A WM_MOUSELEAVE is asked for (TrackMouseEvent lasts until one comes).
+    bool tracking_leave = false;
     // The native window already shows this buffer; every widget flushes after
     // its draw, and only the first flush after a change needs to copy it.
     bool presented = false;

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e_session.h"
+#include "xwd_dump.h"
 
 namespace {
 
@@ -185,6 +188,43 @@ TEST(HopmeterWindow, EveryClickOfAQuickSeriesRunsTheAction) {
         std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(mark), lines.end(),
                       [](const e2e::Line& l) { return l.text.rfind("example: ok", 0) == 0; });
     EXPECT_EQ(runs, 10);
+}
+
+// The plot's pixels as the server shows them once the focused "Show example
+// data" button has run twice more from the keyboard: the second run's line
+// comes after the first run's frame was drawn and shown.
+std::vector<std::uint32_t> plot_after_two_runs(Session& s, const std::string& win,
+                                               std::size_t& mark) {
+    s.key("Return Return");
+    mark = s.wait_line("example: ok", mark + 1);
+    mark = s.wait_line("example: ok", mark + 1);
+    const std::string dir = e2e::make_temp_dir(), dump = dir + "/plot.xwd";
+    s.run("xwd -silent -id " + win + " -out " + dump);
+    const std::vector<std::uint32_t> plot =
+        e2e::dump_area(e2e::read_xwd(e2e::read_file(dump)), 20, 100, 940, 480);
+    std::filesystem::remove_all(dir);
+    return plot;
+}
+
+// The hover readout and crosshair follow the pointer into the plot and go
+// when it leaves the window. The keys reach the window through the window
+// manager's focus while the pointer is outside.
+TEST(HopmeterWindow, LeavingTheWindowClearsTheHoverReadout) {
+    Session s(WindowManager::Openbox);
+    ASSERT_TRUE(s.start({}));
+    const std::string win = s.wait_window();
+    ASSERT_FALSE(win.empty()) << s.err_text();
+    s.click(kMockX, kButtonY);  // stops watching: the frame holds still
+    std::size_t mark = s.wait_line("example: ok");
+    const std::vector<std::uint32_t> plain = plot_after_two_runs(s, win, mark);
+    ASSERT_FALSE(plain.empty());
+    s.run("xdotool mousemove --window " + win + " 480 300");
+    const std::vector<std::uint32_t> hovered = plot_after_two_runs(s, win, mark);
+    EXPECT_TRUE(hovered != plain) << "no readout under the pointer";
+    s.run("xdotool mousemove 1270 1014");  // the screen's corner, off the window
+    const std::vector<std::uint32_t> left = plot_after_two_runs(s, win, mark);
+    EXPECT_TRUE(left == plain) << "the readout stayed after the pointer left";
+    EXPECT_EQ(close_through_wm(s), 0);
 }
 
 TEST(HopmeterWindow, SelftestPrintsThreeGrowingReports) {

@@ -152,6 +152,35 @@ TEST_F(InputTest, MotionAndWheelArriveWithTheirCoordinates) {
     EXPECT_EQ(p.x, kX + 50);
 }
 
+bool track_leave(HWND hwnd) {
+    TRACKMOUSEEVENT t = {sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+    return TrackMouseEvent(&t) != 0;
+}
+
+// One WM_MOUSELEAVE per request, when the pointer leaves; a request made
+// while the pointer is outside is answered at once.
+TEST_F(InputTest, TrackMouseEventGivesOneLeavePerRequest) {
+    const int inside_x = kX + 30, inside_y = kY + 30, outside_x = kX + kW + 40;
+    peer_.move_to(inside_x, inside_y);
+    wait_for(WM_MOUSEMOVE, 1);
+    ASSERT_TRUE(track_leave(hwnd_));
+    peer_.move_to(outside_x, inside_y);
+    peer_.move_to(inside_x + 1, inside_y);
+    peer_.move_to(outside_x, inside_y);
+    peer_.move_to(inside_x + 2, inside_y);
+    // Messages come in order: once the last motion is in, every leave is.
+    pump_until([&] {
+        return !log().empty() && log().back().msg == WM_MOUSEMOVE &&
+               GET_X_LPARAM(log().back().lp) == 32;
+    });
+    EXPECT_EQ(wait_for(WM_MOUSELEAVE, 1).size(), 1u);
+    ASSERT_TRUE(track_leave(hwnd_));
+    peer_.move_to(outside_x, inside_y);
+    wait_for(WM_MOUSELEAVE, 2);
+    ASSERT_TRUE(track_leave(hwnd_));
+    EXPECT_EQ(wait_for(WM_MOUSELEAVE, 3).size(), 3u);
+}
+
 // Left-button messages of the log, in order.
 std::vector<UINT> left_button_messages() {
     std::vector<UINT> seq;

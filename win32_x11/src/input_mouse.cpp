@@ -4,7 +4,8 @@
 // exact even after a window manager moved or reparented the window. Capture
 // is an active pointer grab without owner events: every pointer event then
 // reports coordinates relative to the capturing window, negative outside it,
-// as on Windows.
+// as on Windows. Leave tracking rests on the crossing events that the
+// message translation notes per window.
 #include <windows.h>
 
 #include <atomic>
@@ -100,6 +101,30 @@ BOOL WINAPI ReleaseCapture(void) {
 HWND WINAPI GetCapture(void) {
     WindowObj* w = g_capture.load();
     return w && window_from(window_handle(w)) ? window_handle(w) : nullptr;
+}
+
+// Called on the window's own thread, as Win32 requires. A pointer already
+// outside gets its WM_MOUSELEAVE at once, as on Windows.
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT t) {
+    if (!t || t->cbSize != sizeof(TRACKMOUSEEVENT)) return FALSE;
+    WindowObj* w = window_from(t->hwndTrack);
+    if (!w) return FALSE;
+    if (t->dwFlags & TME_QUERY) {
+        t->dwFlags = w->track_leave ? TME_LEAVE : 0;
+        return TRUE;
+    }
+    if (!(t->dwFlags & TME_LEAVE)) return TRUE;
+    if (t->dwFlags & TME_CANCEL) {
+        w->track_leave = false;
+        return TRUE;
+    }
+    if (w->pointer_inside) {
+        w->track_leave = true;
+    } else {
+        w->track_leave = false;
+        PostMessageW(t->hwndTrack, WM_MOUSELEAVE, 0, 0);
+    }
+    return TRUE;
 }
 
 UINT WINAPI GetDoubleClickTime(void) {

@@ -141,6 +141,9 @@ void translate_button(ThreadQueue& q, WindowObj* w, const xcb_button_press_event
 }
 
 void translate_motion(ThreadQueue& q, WindowObj* w, const xcb_motion_notify_event_t& e) {
+    // Under a capture motion arrives from outside the window too.
+    w->pointer_inside =
+        e.event_x >= 0 && e.event_y >= 0 && e.event_x < w->cfg_width && e.event_y < w->cfg_height;
     QueuedMsg m = make_msg(w, WM_MOUSEMOVE, mk_flags(e.state), MAKELPARAM(e.event_x, e.event_y),
                            e.time, e.root_x, e.root_y);
     m.has_xstate = true;
@@ -156,6 +159,17 @@ void translate_motion(ThreadQueue& q, WindowObj* w, const xcb_motion_notify_even
         }
     }
     queue_post(q, m);
+}
+
+// EnterNotify and LeaveNotify keep the pointer's place; a leave asked for
+// with TrackMouseEvent is one WM_MOUSELEAVE, and the request then ends.
+void translate_crossing(ThreadQueue& q, WindowObj* w, const xcb_enter_notify_event_t& e,
+                        bool enter) {
+    if (e.detail == XCB_NOTIFY_DETAIL_INFERIOR) return;  // into or out of a child
+    w->pointer_inside = enter;
+    if (enter || !w->track_leave) return;
+    w->track_leave = false;
+    queue_post(q, make_msg(w, WM_MOUSELEAVE, 0, 0, e.time, e.root_x, e.root_y));
 }
 
 void translate_expose(ThreadQueue& q, WindowObj* w, const xcb_expose_event_t& e) {
@@ -197,6 +211,9 @@ xcb_window_t event_window(const xcb_generic_event_t& ev) {
         case XCB_BUTTON_RELEASE:
         case XCB_MOTION_NOTIFY:
             return reinterpret_cast<const xcb_key_press_event_t&>(ev).event;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY:
+            return reinterpret_cast<const xcb_enter_notify_event_t&>(ev).event;
         case XCB_EXPOSE:
             return reinterpret_cast<const xcb_expose_event_t&>(ev).window;
         case XCB_CONFIGURE_NOTIFY:
@@ -246,6 +263,11 @@ void translate_event(ThreadQueue& q, const RoutedEvent& routed) {
             break;
         case XCB_MOTION_NOTIFY:
             translate_motion(q, w, reinterpret_cast<const xcb_motion_notify_event_t&>(ev));
+            break;
+        case XCB_ENTER_NOTIFY:
+        case XCB_LEAVE_NOTIFY:
+            translate_crossing(q, w, reinterpret_cast<const xcb_enter_notify_event_t&>(ev),
+                               (ev.response_type & 0x7f) == XCB_ENTER_NOTIFY);
             break;
         case XCB_EXPOSE:
             translate_expose(q, w, reinterpret_cast<const xcb_expose_event_t&>(ev));

@@ -49,6 +49,11 @@ struct WindowObj {
     WindowSurface present;
     PresentBuffer buffer;
 
+    // Leave tracking (TrackMouseEvent): where the server last put the
+    // pointer, and whether a WM_MOUSELEAVE is asked for.
+    bool pointer_inside = false;
+    bool track_leave = false;
+
     // Double-click detection (CS_DBLCLKS): the last press.
     UINT last_press = 0;
     uint32_t last_press_time = 0;

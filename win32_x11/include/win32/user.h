@@ -116,6 +116,7 @@ typedef struct tagCREATESTRUCTW {
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_MOUSEWHEEL 0x020A
 #define WM_CAPTURECHANGED 0x0215
+#define WM_MOUSELEAVE 0x02A3
 #define WM_USER 0x0400
 
 #define SC_CLOSE 0xF060
@@ -399,6 +400,20 @@ HWND WINAPI SetCapture(HWND);
 BOOL WINAPI ReleaseCapture(void);
 HWND WINAPI GetCapture(void);
 UINT WINAPI GetDoubleClickTime(void);
+
+#define TME_LEAVE 0x00000002
+#define TME_QUERY 0x40000000
+#define TME_CANCEL 0x80000000
+
+typedef struct tagTRACKMOUSEEVENT {
+    DWORD cbSize;
+    DWORD dwFlags;
+    HWND hwndTrack;
+    DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+
+// TME_LEAVE only: hover tracking is not offered.
+BOOL WINAPI TrackMouseEvent(LPTRACKMOUSEEVENT);
 
 #ifdef __cplusplus
 }
