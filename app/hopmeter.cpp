@@ -290,6 +290,13 @@ static const QzProcTop* sample_top(double t) {
     return &slot.top;
 }
 
+// The culprits of sample number s, or null when they were not kept.
+static const QzProcTop* top_of_sample(std::int32_t s) {
+    if (s <= 0) return nullptr;
+    const TopSample& slot = g_top_hist[s % kHistMax];
+    return slot.sample == s ? &slot.top : nullptr;
+}
+
 // One culprit's gauge of one kind.
 static void append_culprit_metric(std::string& out, const QzProcRate& r, const char* kind,
                                   double rate) {
@@ -475,6 +482,24 @@ static std::vector<std::string> x_axis_labels(std::size_t count, double interval
     return labels;
 }
 
+// The graph's readout notes (--top): for each rate of g_hist, the three
+// largest culprits of its sample, one line each.
+static std::vector<std::string> hover_notes() {
+    std::vector<std::string> notes(g_hist.size());
+    const std::int32_t first = g_snap_index - static_cast<std::int32_t>(g_hist.size()) + 1;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const QzProcTop* top = top_of_sample(first + static_cast<std::int32_t>(i));
+        if (!top) continue;
+        for (int k = 0; k < std::min(3, static_cast<int>(top->count)); ++k) {
+            char buf[96];
+            culprit_text(top->procs[k], buf, sizeof buf);
+            if (k > 0) notes[i] += '\n';
+            notes[i] += buf;
+        }
+    }
+    return notes;
+}
+
 static void set_info_label() {
     set_label(g_info_label, info_text());
 }
@@ -497,6 +522,7 @@ static void refresh_view() {
         line.values = g_hist;
         g_graph->series.push_back(std::move(line));
         g_graph->x_labels = x_axis_labels(g_hist.size(), entry_interval());
+        if (g_opts.top > 0) g_graph->x_notes = hover_notes();
     }
     set_label(g_summary_label, summary_text());
 }

@@ -48,6 +48,9 @@ struct XGraph : WidgetCommon {
     Srgb grid_rgb;
     Srgb axis_rgb;
     std::function<void(double, double)> on_view_change;  // (first visible, visible count)
+    // More readout lines for position i, "\n" between them; the list may be
+    // shorter than the data, and an empty entry adds nothing.
+    std::vector<std::string> x_notes;
 
     XGraph(Display*, int screen, Window, GC, SStyle_Manager*, int x, int y, int w, int h);
 

@@ -229,6 +229,23 @@ const std::string& readout_text(const Plot& p, long long idx) {
     return g_text;
 }
 
+// The note of position idx (empty when there is none).
+std::string_view note_of(const XGraph& g, long long idx) {
+    if (idx < 0 || idx >= static_cast<long long>(g.x_notes.size())) return {};
+    return g.x_notes[static_cast<std::size_t>(idx)];
+}
+
+// Calls f with each "\n"-separated line of a note.
+template <typename F>
+void for_each_note_line(std::string_view note, F&& f) {
+    while (!note.empty()) {
+        const std::size_t end = note.find('\n');
+        f(note.substr(0, end));
+        if (end == std::string_view::npos) break;
+        note.remove_prefix(end + 1);
+    }
+}
+
 void draw_readout(const Plot& p) {
     const XGraph& g = p.g;
     if (!g.hover || g.hover_x < p.px || g.hover_x > p.px + p.pw || g.hover_y < p.py ||
@@ -244,14 +261,24 @@ void draw_readout(const Plot& p) {
     set_line(g, 1, LineSolid);
     const long long idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
     const std::string& text = readout_text(p, idx);
-    const int tw = width_of(p, text);
+    const std::string_view note = note_of(g, idx);
+    // One line of 16 pixels for the readout and one for each line of the
+    // position's note, as wide as the widest.
+    int tw = width_of(p, text);
+    int lines = 1;
+    for_each_note_line(note, [&](std::string_view l) {
+        tw = std::max(tw, width_of(p, l));
+        ++lines;
+    });
     const int bx = std::min(g.hover_x + 12, p.px + p.pw - tw - 10);
     XSetForeground(g.dpy, g.gc, p.bg);
     XFillRectangle(g.dpy, g.win, g.gc, bx, g.y0 + 12, static_cast<unsigned>(std::max(tw + 8, 0)),
-                   16);
+                   static_cast<unsigned>(16 * lines));
     XSetForeground(g.dpy, g.gc, p.axis);
-    rect(g, bx, g.y0 + 12, tw + 8, 16);
+    rect(g, bx, g.y0 + 12, tw + 8, 16 * lines);
     text_at(p, bx + 4, g.y0 + 24, text);
+    int y = g.y0 + 24;
+    for_each_note_line(note, [&](std::string_view l) { text_at(p, bx + 4, y += 16, l); });
 }
 
 }  // namespace

@@ -130,6 +130,36 @@ TEST_F(TopSampling, LateOrEarlySamplesSayTheirMeasuredInterval) {
     }
 }
 
+// The readout notes follow the history: each rate gets the three largest
+// culprits of its own sample; samples without kept culprits (example data,
+// a reading that found none) get none, and a slot reused by a later sample
+// is not taken for an earlier one.
+TEST(TopHover, NotesFollowTheHistory) {
+    reset_stats();
+    g_opts.top = 5;
+    QzProcTop four;
+    four.procs[four.count++] = culprit(1, "a", 30, 1);
+    four.procs[four.count++] = culprit(2, "b", 20, 0);
+    four.procs[four.count++] = culprit(3, "c", 10, 0);
+    four.procs[four.count++] = culprit(4, "d", 5, 0);
+    const std::string three = "a(1) 31/s v 30 i 1\nb(2) 20/s v 20 i 0\nc(3) 10/s v 10 i 0";
+    for (int s = 1; s <= 3; ++s) record_rate(100, 100);
+    g_top_hist[2 % kHistMax] = {2, four};
+    g_top_hist[3 % kHistMax] = {3, QzProcTop{}};
+    EXPECT_EQ(hover_notes(), (std::vector<std::string>{"", three, ""}));
+    // 60 more samples: the history holds samples 4..63; slot 2 is sample
+    // 62's now, and sample 63's culprits are the four.
+    for (int s = 4; s <= 63; ++s) record_rate(100, 100);
+    g_top_hist[63 % kHistMax] = {63, four};
+    const std::vector<std::string> notes = hover_notes();
+    ASSERT_EQ(notes.size(), 60u);
+    for (std::size_t i = 0; i + 1 < notes.size(); ++i) EXPECT_EQ(notes[i], "") << i;
+    EXPECT_EQ(notes.back(), three);
+    reset_stats();
+    EXPECT_EQ(top_of_sample(63), nullptr);
+    g_opts = QzOptions{};
+}
+
 // The metrics file of one sample: the counter, the rate and, with --top,
 // both kinds of every culprit, names escaped for the exposition format.
 TEST(TopMetrics, FileTextOfOneSample) {

@@ -254,6 +254,8 @@ TEST_P(FrameAllocations, GraphAllocatesNothingOfItsOwn) {
     EXPECT_EQ(warm_frame("graph", g), 0);
     g.on_motion(500, 300);  // the readout under the pointer
     EXPECT_EQ(warm_frame("graph with readout", g), 0);
+    g.x_notes.assign(60, "firefox(2231) 1203/s v 1100 i 103\nXorg(871) 540/s v 530 i 10");
+    EXPECT_EQ(warm_frame("graph with readout notes", g), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, FrameAllocations, ::testing::Values(Look::kDark, Look::kNoTheme),

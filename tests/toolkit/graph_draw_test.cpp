@@ -144,6 +144,45 @@ TEST_F(Graphs, HoverReadoutAndItsBoxAtTheRightEdge) {
     EXPECT_EQ(read_pixels(px + 1, 300, pw - 2, 1).count(kAxis), 0);
 }
 
+// A position's note adds its lines below the readout, in a box as wide as
+// the widest line; a position without one keeps the one-line box.
+TEST_F(Graphs, ReadoutNotesAddLinesToTheBox) {
+    XGraph g = app_graph(60, true);
+    g.x_notes.assign(30, "");
+    g.x_notes[20] = "first(1) 10/s v 9 i 1\na much longer second line(22) 5/s v 5 i 0";
+    g.draw();  // settles left
+    const int px = 20 + g.left;
+    struct Case {
+        int index;
+        int lines;
+    } cases[] = {{20, 3}, {21, 1}, {45, 1}};  // 45: past the end of the notes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const int hx = px + static_cast<int>((c.index + 0.5) * g.item_w());
+        g.on_motion(hx, 400);
+        toolkit_test::clear_window();
+        g.draw();
+        const int bx = hx + 12;
+        const int bottom = 100 + 12 + 16 * c.lines;
+        // The box's left edge runs from its top to its bottom, no further.
+        EXPECT_EQ(read_pixels(bx, 112, 1, bottom - 112 + 1).count(kAxis), bottom - 112 + 1);
+        EXPECT_NE(pixel_at(bx, bottom + 1), kAxis);
+        // Text on every line, inside the box (white without a theme).
+        for (int k = 0; k < c.lines; ++k)
+            EXPECT_GT(read_pixels(bx + 3, 114 + 16 * k, 100, 13).count_not(0xFFFFFF), 20) << k;
+    }
+    // The longer second line widens the box beyond the one-line readout's.
+    g.on_motion(px + static_cast<int>(20.5 * g.item_w()), 400);
+    toolkit_test::clear_window();
+    g.draw();
+    const toolkit_test::Pixels with_note = read_pixels(px, 112, 856, 1);
+    g.x_notes.clear();
+    toolkit_test::clear_window();
+    g.draw();
+    const toolkit_test::Pixels without = read_pixels(px, 112, 856, 1);
+    EXPECT_GT(with_note.count(kAxis), without.count(kAxis) + 50);
+}
+
 TEST_F(Graphs, NoScaleStillFinishes) {
     struct Case {
         const char* what;
