@@ -4,7 +4,9 @@
 // involuntary switches). Both must be among the culprits with the right
 // kind dominating, at the rates that the test reads from their own status
 // files over the same interval; and all processes together must stay within
-// the system's counter over that interval.
+// the system's counter over that interval. The program runs alone (SERIAL):
+// the suite's own parallel programs would outrank the crowd, whose rate the
+// scheduler's tick bounds (about 250 a second).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -41,6 +43,22 @@ const QzProcRate* find(const QzProcTop& top, pid_t pid) {
     return nullptr;
 }
 
+// A child among the culprits, or else (on a machine busier than the child,
+// where the program runs alone but others' work goes on) a full list of
+// processes that all switched more than it did.
+const QzProcRate* culprit_or_outranked(const QzProcTop& top, pid_t pid, double own_rate,
+                                       const char* what) {
+    if (const QzProcRate* r = find(top, pid)) return r;
+    EXPECT_EQ(top.count, kQzTopMax) << what << " is missing from a list with room";
+    if (top.count > 0) {
+        EXPECT_GE(top.procs[top.count - 1].total(), 0.9 * own_rate)
+            << what << " was left out for a process that switched less";
+    }
+    std::printf("%s (%.0f/s) outranked by %d busier processes\n", what, own_rate,
+                static_cast<int>(top.count));
+    return nullptr;
+}
+
 TEST(ProcSwitchesLive, SleeperAndCrowdAreNamedAtTheirOwnRates) {
     SwitchChild sleeper(SwitchChild::Sleeper);
     SwitchChild crowd(SwitchChild::Crowd);
@@ -67,21 +85,23 @@ TEST(ProcSwitchesLive, SleeperAndCrowdAreNamedAtTheirOwnRates) {
     const double own1 = now_seconds();
 
     const double own_dt = own1 - own0;
-    const QzProcRate* s = find(top, sleeping);
-    const QzProcRate* c = find(top, crowded);
-    ASSERT_NE(s, nullptr) << "the sleeper is not among the culprits";
-    ASSERT_NE(c, nullptr) << "the crowded process is not among the culprits";
     const double sv = (s1.voluntary - s0.voluntary) / own_dt;
     const double ci = (c1.involuntary - c0.involuntary) / own_dt;
-    std::printf("sleeper: read %.0f/s v %.0f i %.0f, status files v %.0f/s\n", s->total(),
-                s->voluntary, s->involuntary, sv);
-    std::printf("crowd:   read %.0f/s v %.0f i %.0f, status files i %.0f/s\n", c->total(),
-                c->voluntary, c->involuntary, ci);
-    EXPECT_GT(s->voluntary, 10 * s->involuntary);
-    EXPECT_GT(c->involuntary, 10 * c->voluntary);
     EXPECT_GT(sv, 1000);  // it really sleeps about 2,000 times a second
-    EXPECT_NEAR(s->voluntary, sv, 0.10 * sv);
-    EXPECT_NEAR(c->involuntary, ci, 0.10 * ci);
+    const QzProcRate* s = culprit_or_outranked(top, sleeping, sv, "the sleeper");
+    const QzProcRate* c = culprit_or_outranked(top, crowded, ci, "the crowd");
+    if (s) {
+        std::printf("sleeper: read %.0f/s v %.0f i %.0f, status files v %.0f/s\n", s->total(),
+                    s->voluntary, s->involuntary, sv);
+        EXPECT_GT(s->voluntary, 10 * s->involuntary);
+        EXPECT_NEAR(s->voluntary, sv, 0.10 * sv);
+    }
+    if (c) {
+        std::printf("crowd:   read %.0f/s v %.0f i %.0f, status files i %.0f/s\n", c->total(),
+                    c->voluntary, c->involuntary, ci);
+        EXPECT_GT(c->involuntary, 10 * c->voluntary);
+        EXPECT_NEAR(c->involuntary, ci, 0.10 * ci);
+    }
 
     // Every switch is one task's switch-out; the system counter also counts
     // those of the idle tasks (not in /proc) and of threads that ended in

@@ -35,6 +35,18 @@ std::map<int, Culprit> parse_top(const std::string& line) {
     return out;
 }
 
+// A child named on the line, or else (on a machine busier than the child)
+// a full line of twenty processes that all switched more than it did.
+bool named_or_outranked(const std::map<int, Culprit>& culprits, int pid, double own_rate,
+                        const char* what) {
+    if (culprits.count(pid)) return true;
+    EXPECT_EQ(culprits.size(), 20u) << what << " is missing from a line with room";
+    for (const auto& [other, c] : culprits)
+        EXPECT_GE(c.total, 0.8 * own_rate) << what << " was left out for " << other;
+    std::printf("%s (%.0f/s) outranked by %zu busier processes\n", what, own_rate, culprits.size());
+    return false;
+}
+
 TEST(HopmeterTop, ConsoleNamesTheSleeperAndTheCrowdWithTheirKinds) {
     // Children first, while this process has no other thread.
     testsupport::SwitchChild sleeper(testsupport::SwitchChild::Sleeper);
@@ -44,8 +56,17 @@ TEST(HopmeterTop, ConsoleNamesTheSleeperAndTheCrowdWithTheirKinds) {
     e2e::Session s;
     ASSERT_TRUE(s.start({"--top", "20"}));
     ASSERT_FALSE(s.wait_window().empty()) << s.err_text();
+    // The children's own rates between the last two culprits lines, from
+    // their status files, read as each line arrives.
     std::size_t at = s.wait_line("top:");
-    for (int i = 0; i < 2 && at != std::string::npos; ++i) at = s.wait_line("top:", at + 1);
+    for (int i = 0; i < 1 && at != std::string::npos; ++i) at = s.wait_line("top:", at + 1);
+    const testsupport::TaskCounts s0 = testsupport::read_task_counts(sleeper.pid());
+    const testsupport::TaskCounts c0 = testsupport::read_task_counts(crowd.pid());
+    const double t0 = e2e::now_seconds();
+    if (at != std::string::npos) at = s.wait_line("top:", at + 1);
+    const testsupport::TaskCounts s1 = testsupport::read_task_counts(sleeper.pid());
+    const testsupport::TaskCounts c1 = testsupport::read_task_counts(crowd.pid());
+    const double t1 = e2e::now_seconds();
     ASSERT_NE(at, std::string::npos) << s.err_text();
     const std::vector<e2e::Line> lines = s.lines();
     s.xvfb().kill_now();
@@ -57,13 +78,18 @@ TEST(HopmeterTop, ConsoleNamesTheSleeperAndTheCrowdWithTheirKinds) {
     const std::string& top = lines[at].text;
     std::printf("%s\n", top.c_str());
     const std::map<int, Culprit> culprits = parse_top(top);
-    ASSERT_TRUE(culprits.count(sleeper.pid())) << top;
-    ASSERT_TRUE(culprits.count(crowd.pid())) << top;
-    const Culprit& sv = culprits.at(sleeper.pid());
-    const Culprit& cr = culprits.at(crowd.pid());
-    EXPECT_GT(sv.voluntary, 1000);
-    EXPECT_GT(sv.voluntary, 10 * sv.involuntary);
-    EXPECT_GT(cr.involuntary, 10 * cr.voluntary);
+    const double own_v = (s1.voluntary - s0.voluntary) / (t1 - t0);
+    const double own_i = (c1.involuntary - c0.involuntary) / (t1 - t0);
+    EXPECT_GT(own_v, 1000);
+    if (named_or_outranked(culprits, sleeper.pid(), own_v, "the sleeper")) {
+        const Culprit& sv = culprits.at(sleeper.pid());
+        EXPECT_GT(sv.voluntary, 1000);
+        EXPECT_GT(sv.voluntary, 10 * sv.involuntary);
+    }
+    if (named_or_outranked(culprits, crowd.pid(), own_i, "the crowd")) {
+        const Culprit& cr = culprits.at(crowd.pid());
+        EXPECT_GT(cr.involuntary, 10 * cr.voluntary);
+    }
     // Largest first.
     double previous = 1e300;
     std::size_t pos = 0;
