@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "../xlib_win32/alloc_count.h"  // replaces the allocation functions
 #include "temp_dir.h"
 
 namespace {
@@ -226,6 +230,32 @@ TEST(ProcSwitches, NamesAreTheKernelsBytesAndFollowRenames) {
     ASSERT_EQ(top.count, 2);
     EXPECT_EQ(std::string(top.procs[0].comm), "after-rename-to");
     EXPECT_EQ(std::string(top.procs[1].comm), odd);
+}
+
+TEST(ProcSwitches, AWarmReadingAllocatesNothing) {
+    testsupport::TempDir tmp;
+    ASSERT_TRUE(tmp.ok());
+    const std::string root = tmp.file("proc");
+    QzProcSwitches reader;
+    reader.root = root;
+    reader.boot_now = fake_boot;
+    QzProcTop top;
+    // Both tables grow in the first two readings; from the third on they
+    // only change hands.
+    for (int reading = 1; reading <= 5; ++reading) {
+        write_tree(root,
+                   {{10, "a", 5, {{10, 100ull * reading, 1}, {11, 7, 7, "5 5 5"}}},
+                    {20, "b", 5, {{20, 50ull * reading, 2ull * reading}}},
+                    {30, "c", 5, {{30, 1, 1}, {31, 2, 2}, {32, 3, 3}}}},
+                   reading);
+        bool ok = false;
+        const long made = alloc_count::allocations_in([&] { ok = reader.sample(reading, 5, top); });
+        ASSERT_TRUE(ok);
+        if (reading >= 3) {
+            EXPECT_EQ(made, 0) << "reading " << reading;
+        }
+    }
+    EXPECT_EQ(top.count, 2);
 }
 
 TEST(ProcSwitches, NoProcessListIsAFailureAndForgetMakesABaseline) {
