@@ -673,8 +673,14 @@ static void draw_widgets() {
 // and kept as the retained copy for later exposures.
 static void draw_all() {
     if (!g_display || !g_window) return;
+    // Under the display lock from the first draw to the flush: the
+    // screenshot, taken on the worker's thread under the same lock, sees
+    // the frame before or after, never half of it.
+    XLockDisplay(g_display);
     draw_widgets();
     XFlush(g_display);
+    XUnlockDisplay(g_display);
+    qz_frame_drawn();
     xf::capture_scene(g_display, g_window);
 }
 

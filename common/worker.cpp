@@ -45,6 +45,10 @@ namespace {
 constexpr double kExitGrace = 0.3;
 // The longest the end of the program waits for the worker to stand still.
 constexpr std::chrono::seconds kStopWait{1};
+// How often a capture that is due looks whether the first frame is done.
+constexpr double kFramePoll = 0.05;
+
+std::atomic<bool> g_frame_drawn{false};
 
 // The worker's own copy of what it needs from g_opts, taken at its start.
 struct WorkerJob {
@@ -137,8 +141,24 @@ bool capture_may_go_on() {
     return !g_stopping;
 }
 
+// A window whose first frame is not finished shows its background only (a
+// slow start, a loaded machine): the capture waits for it, as it waits for
+// a stop request. False once the worker has to stand still.
+bool wait_for_first_frame() {
+    while (!g_frame_drawn.load()) {
+        {
+            std::unique_lock<std::mutex> lock = worker_enter();
+            if (!lock.owns_lock()) return false;
+            if (g_qz_stop.load() != 0) worker_finish(0);
+        }
+        worker_wait(kFramePoll);
+    }
+    return true;
+}
+
 // Ends the process, or returns once the worker has to stand still.
 void worker_capture(Display* display, Window window, const WorkerJob& job) {
+    if (!wait_for_first_frame()) return;
     std::string err;
     const bool ok =
         qz_screenshot_window(display, window, 0, 0, job.screenshot, err, capture_may_go_on);
@@ -231,6 +251,10 @@ void qz_start_common(Display* display, Window window) {
     std::atexit(qz_close_logger);
     qz_install_stop_handlers();
     start_worker(display, window);
+}
+
+void qz_frame_drawn() {
+    g_frame_drawn.store(true);
 }
 
 void qz_close_logger() {

@@ -34,6 +34,10 @@ void qz_start_common(Display*, Window);
 // its message on standard error) when a screenshot was asked for and the
 // display went away before it was taken, else 0.
 int qz_finish_common();
+// After every complete frame, on the thread that draws (which holds the
+// display lock from the frame's first draw to its flush). The screenshot
+// waits for the first one.
+void qz_frame_drawn();
 // Exit handler: stops the worker, waits until it stands still (at most a
 // second; then the process ends at once), then closes g_logger (its
 // "shutdown" record). Safe to call more than once.

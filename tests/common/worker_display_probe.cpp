@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     XSetForeground(d, gc, 0xFF0000);
     XFillRectangle(d, w, gc, 10, 10, 30, 20);
     XFlush(d);
+    qz_frame_drawn();
 
     const char* mode = std::getenv("PROBE_MAIN");
     const char* close_at =

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
         qz_options_parse(argc, argv, "hopmeter", "1.0.0", nullptr, {}, g_qz_log_columns, g_opts);
     if (parsed != kQzOptionsGoOn) return parsed == kQzOptionsAnswered ? 0 : 2;
     qz_start_common(nullptr, 0);
+    qz_frame_drawn();  // the probe has no window to draw
 
     const std::string mode = env_or_empty("PROBE_MAIN");
     if (mode == "none") {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -133,6 +134,43 @@ TEST(HopmeterScreenshot, QuietSaysNothing) {
     EXPECT_EQ(s.wait_exit(), 0);
     EXPECT_EQ(s.err_program_text(), "");
     EXPECT_EQ(read_png(shot).w, 960);
+}
+
+// A main thread so slow that the first frame takes seconds (every shape it
+// paints first sleeps): the capture, due two seconds after start, must wait
+// for the whole frame instead of taking the window half drawn. The buttons
+// row, drawn near the end of the frame, is compared with a picture of the
+// same window at full speed.
+TEST(HopmeterScreenshot, SlowFirstFrameIsCapturedWhole) {
+    TempDir dir;
+    const std::string fast = dir.path + "/fast.png";
+    const std::string slow = dir.path + "/slow.png";
+    {
+        Session s;
+        ASSERT_TRUE(s.start({"--quiet", "--screenshot", fast}));
+        ASSERT_EQ(s.wait_exit(), 0) << s.err_text();
+    }
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    Session s;
+    ASSERT_TRUE(s.start({"--quiet", "--screenshot", slow},
+                        {"LD_PRELOAD=" HOPMETER_SLOW_MAIN_THREAD, "HOPMETER_SLOW_MS=60",
+                         // The preloaded library comes before the sanitizer's runtime.
+                         std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                             ":verify_asan_link_order=0"}));
+    ASSERT_EQ(s.wait_exit(), 0) << s.err_text();
+    const Rgb want = read_png(fast);
+    const Rgb got = read_png(slow);
+    ASSERT_EQ(got.w, 960);
+    ASSERT_EQ(got.h, 680);
+    ASSERT_EQ(want.w, 960);
+    ASSERT_EQ(want.h, 680);
+    EXPECT_EQ(differing(got, want, 20, 12, 940, 38), 0) << "title";
+    EXPECT_EQ(differing(got, want, 185, 545, 740, 579), 0) << "the four buttons";
+    // The summary line, the frame's last widget, holds text.
+    long ink = 0;
+    for (int y = 600; y < 628; ++y)
+        for (int x = 20; x < 940; ++x) ink += got.at(x, y) != got.at(5, 675);
+    EXPECT_GT(ink, 0) << "no summary line";
 }
 
 // --- Logging ---
