@@ -931,6 +931,8 @@ static void create_widgets(int screen) {
     g_interval_label = make_label(screen, 20, 545, 85, 34, "Interval(s):");
     g_interval_entry = new GtkEntry(g_display, screen, g_window, g_gc, g_styles, 105, 545, 60, 34);
     if (g_theme) g_interval_entry->bg_rgb = theme_rgb(g_theme->panel);
+    // A number of seconds fits easily; a pasted page of text does not get in.
+    g_interval_entry->max_len = 32;
     g_interval_entry->set_text("1.0");
     g_interval_entry->placeholder.clear();
     g_refresh_button = make_button(screen, 185, 100, "Refresh", do_track);

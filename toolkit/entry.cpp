@@ -2,16 +2,20 @@
 // pointer, scrolling and drawing character by character.
 //
 // Every position is a byte index kept within 0..length after each
-// operation, so deleting and measuring never look beyond the end. Widths
-// are prefix widths through the width cache (8 pixels per byte without a
-// font); drawing each byte at its prefix width keeps the caret, the
-// selection and the click placement consistent with what is shown. The
-// caret does not blink. Bytes are edited one at a time: multi-byte
-// characters are not kept whole.
+// operation, so deleting and measuring never look beyond the end. A prefix
+// is as wide as its bytes drawn one by one, which is how draw() shows them
+// (8 pixels per byte without a font): each byte's width comes from the
+// width cache, so measuring is linear in the text and the cache holds at
+// most one entry per byte value, however long the text. Drawing each byte
+// at its prefix width keeps the caret, the selection and the click
+// placement consistent with what is shown. The caret does not blink. Bytes
+// are edited one at a time: multi-byte characters are not kept whole.
 #include "toolkit/entry.h"
 
 #include <algorithm>
 #include <climits>
+#include <string_view>
+#include <vector>
 
 #include "common/themes.h"
 #include "toolkit/design/design.h"
@@ -42,6 +46,25 @@ int length_of(const std::string& s) {
 
 XFontStruct* entry_font(const GtkEntry& e) {
     return e.manager ? e.manager->resolve(e.style_name).font : nullptr;
+}
+
+int byte_width(XFontStruct* font, char c) {
+    return xf::text_width_cached(font, std::string_view(&c, 1));
+}
+
+// The widths of all prefixes of the text, 0 to length bytes, in one pass.
+// The buffer is reused: no allocation once it has grown.
+const std::vector<int>& prefix_widths(const GtkEntry& e) {
+    static std::vector<int> widths;
+    XFontStruct* font = entry_font(e);
+    widths.resize(e.text.size() + 1);
+    long long sum = 0;
+    widths[0] = 0;
+    for (std::size_t i = 0; i < e.text.size(); ++i) {
+        sum = std::min<long long>(sum + byte_width(font, e.text[i]), INT_MAX);
+        widths[i + 1] = static_cast<int>(sum);
+    }
+    return widths;
 }
 
 }  // namespace
@@ -78,7 +101,10 @@ void GtkEntry::set_text(std::string s) {
 int GtkEntry::char_x(int i) const {
     if (i <= 0) return 0;
     const std::size_t n = std::min(static_cast<std::size_t>(i), text.size());
-    return xf::text_width_cached(entry_font(*this), std::string_view(text).substr(0, n));
+    XFontStruct* font = entry_font(*this);
+    long long sum = 0;
+    for (std::size_t k = 0; k < n; ++k) sum += byte_width(font, text[k]);
+    return static_cast<int>(std::min<long long>(sum, INT_MAX));
 }
 
 void GtkEntry::delete_selection() {
@@ -118,9 +144,10 @@ int GtkEntry::caret_from_x(int x) const {
     int best = 0;
     long long best_d = LLONG_MAX;
     const int len = length_of(text);
+    const std::vector<int>& widths = prefix_widths(*this);
     // Strictly nearer wins, so a tie keeps the lower position.
     for (int i = 0; i <= len; ++i) {
-        const long long d = std::llabs(char_x(i) - target);
+        const long long d = std::llabs(widths[static_cast<std::size_t>(i)] - target);
         if (d < best_d) {
             best_d = d;
             best = i;
@@ -306,9 +333,10 @@ void GtkEntry::draw() {
         XSetFont(dpy, gc, style.font->fid);
         XSetForeground(dpy, gc, enabled ? style.fg : widget_color(*this, disabled_fg_rgb));
         const bool masked = password && !reveal;
+        const std::vector<int>& widths = prefix_widths(*this);
         int left_w = 0;
         for (int i = 0; i < len; ++i) {
-            const int right_w = char_x(i + 1);
+            const int right_w = widths[static_cast<std::size_t>(i) + 1];
             const int cx = tx + left_w - scroll;
             const int right = cx + (right_w - left_w);
             if (right > x0 + 3 && cx < x1 - 3) {

@@ -278,6 +278,25 @@ TEST_F(Entries, ScrollFollowsTheCaret) {
     EXPECT_EQ(e.text_inset(), 0) << "no lower bound";
 }
 
+TEST_F(Entries, LongPastedTextIsMeasuredOnceForEachByteValue) {
+    GtkEntry e = entry(true);
+    e.set_text("");
+    std::string pasted;
+    for (int i = 0; i < 3000; ++i) pasted.push_back("0123456789.Wil"[i % 14]);
+    const std::size_t before = xf::text_width_cache_size();
+    ASSERT_LT(before, 4000u) << "room for one entry per prefix, which the old measuring made";
+    ASSERT_TRUE(e.on_key(XK_0, pasted.c_str()));
+    ASSERT_EQ(e.text, pasted);
+    e.draw();
+    ASSERT_TRUE(e.on_button_press(150, 115, 1));
+    ASSERT_TRUE(e.on_motion(120, 115));
+    EXPECT_LE(xf::text_width_cache_size(), before + 14) << "one entry per distinct byte";
+    XFontStruct* font = fonted_.resolve("default").font;
+    ASSERT_NE(font, nullptr);
+    for (int i : {0, 1, 13, 14, 1501, 3000})
+        EXPECT_EQ(e.char_x(i), XTextWidth(font, pasted.data(), i)) << "prefix of " << i;
+}
+
 TEST_F(Entries, PasswordDrawsStarsAtTheRealWidths) {
     GtkEntry masked = entry(true);
     masked.set_text("abc");
