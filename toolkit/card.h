@@ -65,6 +65,12 @@ struct CachedCard {
     std::vector<std::int32_t> opaque_end;
 };
 
+// Larger than any screen: wider or taller cards are not rendered (an empty
+// rendering), and draw_card declines them.
+inline constexpr int kCardMaxSide = 16384;
+// The renderings held by the cache together, in bytes of pixels.
+inline constexpr std::size_t kCardCacheBytes = std::size_t{64} << 20;
+
 // Room around the card for the rim and the shadow.
 int card_margin(const CardSpec&);
 std::vector<std::uint32_t> render_card_rgba(const CardSpec&, int& width_out, int& height_out);

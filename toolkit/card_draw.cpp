@@ -20,11 +20,10 @@ namespace xf {
 
 namespace {
 
-// Emptied wholesale when a new rendering would make it hold more than this + 1.
+// Emptied wholesale when a new rendering would make it hold more than this
+// + 1 renderings, or more than kCardCacheBytes of pixels. A rendering larger
+// than that alone is drawn once and not kept.
 constexpr std::size_t kCardLimit = 1024;
-// Larger than any screen: such a card is drawn plainly rather than rendered
-// into a buffer of gigabytes.
-constexpr int kMaxCardSide = 16384;
 
 struct ClipRect {
     int left, top, right, bottom;
@@ -49,7 +48,9 @@ CardSpec make_spec(int w, int h, int radius, Srgb top, Srgb bottom, Srgb border,
     s.border_width = d.card_border;
     s.shadow_dy = d.shadow_dy;
     s.shadow_blur = d.shadow_blur;
-    s.shadow = shadow * d.shadow_alpha;
+    // As the renderer takes it, so that a NaN or an excess gives one key.
+    const double opacity = shadow * d.shadow_alpha;
+    s.shadow = opacity > 0 ? std::min(opacity, 1.0) : 0.0;
     s.top = top;
     s.bottom = bottom;
     s.border_rgb = border;
@@ -71,7 +72,19 @@ void find_opaque_runs(CachedCard& card) {
     }
 }
 
-const CachedCard& cached_rendering(const CardSpec& spec) {
+std::size_t pixel_bytes(const CachedCard& card) {
+    return card.pixels.size() * sizeof(std::uint32_t);
+}
+
+std::size_t cached_bytes(const CardCache& cache) {
+    std::size_t sum = 0;
+    for (const auto& entry : cache) sum += pixel_bytes(entry.second);
+    return sum;
+}
+
+// The cached rendering of spec, or spare holding it when it is too large to
+// keep.
+const CachedCard& cached_rendering(const CardSpec& spec, CachedCard& spare) {
     CardCache& cache = card_cache();
     const CardKey key = card_key(spec);
     const auto it = cache.find(key);
@@ -80,7 +93,12 @@ const CachedCard& cached_rendering(const CardSpec& spec) {
     card.margin = card_margin(spec);
     card.pixels = render_card_rgba(spec, card.w, card.h);
     find_opaque_runs(card);
-    if (cache.size() > kCardLimit) cache.clear();
+    const std::size_t bytes = pixel_bytes(card);
+    if (bytes > kCardCacheBytes) {
+        spare = std::move(card);
+        return spare;
+    }
+    if (cache.size() > kCardLimit || cached_bytes(cache) + bytes > kCardCacheBytes) cache.clear();
     return cache.emplace(key, std::move(card)).first->second;
 }
 
@@ -158,22 +176,28 @@ CardCache& card_cache() {
 
 bool draw_card(Display* dpy, Drawable d, GC gc, int x0, int y0, int x1, int y1, int radius,
                Srgb top, Srgb bottom, Srgb border_rgb, double shadow, const Srgb* backdrop) {
-    const int w = x1 - x0;
-    const int h = y1 - y0;
-    if (w <= 2 || h <= 2) return false;
-    if (w > kMaxCardSide || h > kMaxCardSide) return false;
+    // In 64 bits: the edges may lie anywhere in the int range.
+    const long long lw = static_cast<long long>(x1) - x0;
+    const long long lh = static_cast<long long>(y1) - y0;
+    if (lw <= 2 || lh <= 2) return false;
+    if (lw > kCardMaxSide || lh > kCardMaxSide) return false;
     if (!true_colour(dpy)) return false;
+    const int w = static_cast<int>(lw), h = static_cast<int>(lh);
     const CardSpec spec = make_spec(w, h, radius, top, bottom, border_rgb, shadow, backdrop);
-    const CachedCard& card = cached_rendering(spec);
+    CachedCard spare;
+    const CachedCard& card = cached_rendering(spec, spare);
     unsigned dw = 0, dh = 0;
     if (!XGetGeometry(dpy, d, nullptr, nullptr, nullptr, &dw, &dh, nullptr, nullptr)) return false;
-    const int ox = x0 - card.margin;
-    const int oy = y0 - card.margin;
-    const ClipRect c{
-        std::max(ox, 0), std::max(oy, 0),
-        static_cast<int>(std::min<long long>(dw, static_cast<long long>(ox) + card.w)),
-        static_cast<int>(std::min<long long>(dh, static_cast<long long>(oy) + card.h))};
-    if (c.right <= c.left || c.bottom <= c.top) return true;
+    const long long lox = static_cast<long long>(x0) - card.margin;
+    const long long loy = static_cast<long long>(y0) - card.margin;
+    const long long right = std::min<long long>(dw, lox + card.w);
+    const long long bottom_edge = std::min<long long>(dh, loy + card.h);
+    if (right <= std::max(lox, 0LL) || bottom_edge <= std::max(loy, 0LL)) return true;
+    // Some of the card lies on the drawable, so its origin is within a
+    // card's size of it: small enough for int.
+    const int ox = static_cast<int>(lox), oy = static_cast<int>(loy);
+    const ClipRect c{std::max(ox, 0), std::max(oy, 0), static_cast<int>(right),
+                     static_cast<int>(bottom_edge)};
     if (blend_onto(dpy, d, gc, card, ox, oy, c)) return true;
     // The window cannot be read: the opaque rendering shows the backdrop
     // where the window would have shown through.

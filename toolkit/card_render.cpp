@@ -5,6 +5,11 @@
 // to the same shape moved down, the border a band inside the edge. Pure
 // computation: the display side (cache, read-back, blending onto the window)
 // is card_draw.cpp. Start reading at render_pixels().
+//
+// Every spec is first brought within limits that keep the integer
+// arithmetic in range (sides, radius and border up to kCardMaxSide, shadow
+// offset and blur up to kMaxShadowReach either way, opacity 0..1; NaN
+// counts as none), so no spec can overflow.
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -15,6 +20,9 @@
 namespace xf {
 
 namespace {
+
+// Farther than a shadow on any screen reaches.
+constexpr int kMaxShadowReach = 4096;
 
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
@@ -58,6 +66,18 @@ double rounded_distance(double x, double y, double w, double h, double r) {
 
 double clamp01(double v) {
     return std::min(std::max(v, 0.0), 1.0);
+}
+
+CardSpec bounded(const CardSpec& s) {
+    CardSpec b = s;
+    b.w = std::clamp(s.w, 0, kCardMaxSide);
+    b.h = std::clamp(s.h, 0, kCardMaxSide);
+    b.radius = std::clamp(s.radius, 0, kCardMaxSide);
+    b.border_width = std::clamp(s.border_width, 0, kCardMaxSide);
+    b.shadow_dy = std::clamp(s.shadow_dy, -kMaxShadowReach, kMaxShadowReach);
+    b.shadow_blur = std::clamp(s.shadow_blur, -kMaxShadowReach, kMaxShadowReach);
+    b.shadow = s.shadow > 0 ? std::min(s.shadow, 1.0) : 0.0;
+    return b;
 }
 
 enum class Output { kRgba, kOpaque };
@@ -107,8 +127,13 @@ std::uint32_t edge_pixel(const Shape& sh, Rgb row, int x, int y, Output out) {
     return pack(rgb, round_half_away(255 * a));
 }
 
-std::vector<std::uint32_t> render_pixels(const CardSpec& spec, int& width_out, int& height_out,
+std::vector<std::uint32_t> render_pixels(const CardSpec& asked, int& width_out, int& height_out,
                                          Output out) {
+    if (asked.w > kCardMaxSide || asked.h > kCardMaxSide) {
+        width_out = height_out = 0;
+        return {};
+    }
+    const CardSpec spec = bounded(asked);
     const int m = card_margin(spec);
     width_out = std::max(spec.w, 0) + 2 * m;
     height_out = std::max(spec.h, 0) + 2 * m;
@@ -158,7 +183,8 @@ CardKey card_key(const CardSpec& s) {
             s.shadow, s.top, s.bottom, s.border_rgb,   s.backdrop};
 }
 
-int card_margin(const CardSpec& s) {
+int card_margin(const CardSpec& asked) {
+    const CardSpec s = bounded(asked);
     if (s.shadow <= 0) return 2;
     return std::abs(s.shadow_dy) + std::max(s.shadow_blur, 0) + 2;
 }

@@ -120,7 +120,8 @@ int XGraph::item_count() const {
 
 double XGraph::visible_count() const {
     const int n = item_count();
-    return view_span <= 0 || view_span > n ? n : view_span;
+    // A span that is not a number shows everything, like 0.
+    return !(view_span > 0) || view_span > n ? n : view_span;
 }
 
 int XGraph::plot_width() const {
@@ -154,6 +155,10 @@ void XGraph::fmt_append(double v, std::string& out) {
 void XGraph::zoom_at(double factor, double anchor) {
     const int n = item_count();
     if (n < 1 || !std::isfinite(factor) || !std::isfinite(anchor)) return;
+    // A fraction of the view: beyond 0..1 the products below overflow to
+    // infinities whose difference is NaN.
+    anchor = std::clamp(anchor, 0.0, 1.0);
+    if (!std::isfinite(view_start)) view_start = 0;
     const double vis = visible_count();
     double span =
         std::max(std::min(factor * vis, static_cast<double>(n)), static_cast<double>(kMinVisible));
@@ -222,7 +227,7 @@ bool XGraph::on_button_press(int x, int y, unsigned int button) {
     focused = true;
     const int pw = plot_width();
     const double anchor =
-        pw > 0 ? std::clamp(static_cast<double>(x - (x0 + left)) / pw, 0.0, 1.0) : 0.0;
+        pw > 0 ? std::clamp((static_cast<double>(x) - x0 - left) / pw, 0.0, 1.0) : 0.0;
     switch (button) {
         case 4:
             zoom_at(0.8, anchor);
@@ -254,7 +259,7 @@ bool XGraph::on_motion(int x, int y) {
     // Without a width per position there is no distance to scroll by.
     if (dragging && iw > 0) {
         const double vis = visible_count();
-        double start = (drag_x - x) / iw + drag_start;
+        double start = (static_cast<double>(drag_x) - x) / iw + drag_start;
         const double limit = item_count() - vis;
         start = limit > 0 ? std::clamp(start, 0.0, limit) : 0.0;
         view_start = start;

@@ -29,13 +29,18 @@ struct Plot {
     double iw;
     uint32_t bg, grid, axis;
 
+    // Off-scale values land far outside int: the sums are taken in 64 bits
+    // and then clamped.
     int y(double v) const {
         const double t = scale.range > 0 ? (scale.top - v) / scale.range : 0.0;
-        return std::clamp(py + xf::trunc_to_int(ph * t), kCoordMin, kCoordMax);
+        return clamp_coord(static_cast<long long>(py) + xf::trunc_to_int(ph * t));
     }
     int x(long long i) const {
-        return std::clamp(px + xf::trunc_to_int((i - g.view_start + 0.5) * iw), kCoordMin,
-                          kCoordMax);
+        return clamp_coord(static_cast<long long>(px) +
+                           xf::trunc_to_int((static_cast<double>(i) - g.view_start + 0.5) * iw));
+    }
+    static int clamp_coord(long long v) {
+        return static_cast<int>(std::clamp<long long>(v, kCoordMin, kCoordMax));
     }
 };
 
@@ -122,13 +127,21 @@ void draw_line_series(const Plot& p, const XGraph::Series& s) {
     set_line(p.g, 1, LineSolid);
 }
 
+bool finite_bar(const XGraphBar& b) {
+    return std::isfinite(b.open) && std::isfinite(b.high) && std::isfinite(b.low) &&
+           std::isfinite(b.close);
+}
+
 void draw_bar_series(const Plot& p, const XGraph::Series& s) {
     std::size_t from, to;
     drawn_range(p.g, s.bars.size(), from, to);
-    const int bw = std::max(1, xf::trunc_to_int(p.iw * 0.6));
-    const int tick = std::max(1, xf::trunc_to_int(p.iw * 0.35));
+    // At most the coordinate range wide, so that xc -/+ them stays in int.
+    const int bw = std::clamp(xf::trunc_to_int(p.iw * 0.6), 1, kCoordMax);
+    const int tick = std::clamp(xf::trunc_to_int(p.iw * 0.35), 1, kCoordMax);
     for (std::size_t i = from; i < to; ++i) {
         const XGraphBar& b = s.bars[i];
+        // As in a line series, a value that is not a number leaves a gap.
+        if (!finite_bar(b)) continue;
         const int xc = p.x(static_cast<long long>(i));
         XSetForeground(p.g.dpy, p.g.gc,
                        widget_color(p.g, b.close >= b.open ? s.up_color : s.down_color));

@@ -2,6 +2,8 @@
 // rendering for every position, the cache limit, refusals and clipping.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "design_guard.h"
 #include "display_fixture.h"
 #include "toolkit/card.h"
@@ -69,6 +71,15 @@ TEST_F(Cards, CacheEmptiesPastItsLimit) {
     EXPECT_EQ(xf::card_cache().size(), 1u) << "the 1026th card empties it first";
 }
 
+TEST_F(Cards, CacheHoldsABoundedNumberOfBytes) {
+    // 300 distinct large cards, about 0.5 MB each: far more than the cache keeps.
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(draw(10, 10, 300 + i, 300));
+    std::size_t bytes = 0;
+    for (const auto& entry : xf::card_cache()) bytes += entry.second.pixels.size() * 4;
+    EXPECT_LE(bytes, xf::kCardCacheBytes);
+    EXPECT_GT(xf::card_cache().size(), 1u) << "it still keeps what fits";
+}
+
 TEST_F(Cards, RefusalsAndClipping) {
     EXPECT_FALSE(draw(10, 10, 2, 50)) << "too narrow";
     EXPECT_FALSE(draw(10, 10, 50, 2)) << "too flat";
@@ -83,6 +94,15 @@ TEST_F(Cards, RefusalsAndClipping) {
     EXPECT_TRUE(draw(-50, -10));
     EXPECT_EQ(pixel_at(0, 7), 0x94981Au) << "row 17 of a card cut at the window's left edge";
     EXPECT_TRUE(draw(toolkit_test::kWinW - 30, toolkit_test::kWinH - 20));
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    EXPECT_FALSE(xf::draw_card(dpy(), win(), gc(), kMin, 0, kMax, 34, 8, kTop, kBottom, kBorder,
+                               1.0, nullptr))
+        << "edges at the ends of the int range";
+    EXPECT_TRUE(xf::draw_card(dpy(), win(), gc(), kMin, kMin, kMin + 100, kMin + 34, 8, kTop,
+                              kBottom, kBorder, 1.0, nullptr))
+        << "far outside the window";
+    EXPECT_TRUE(xf::draw_card(dpy(), win(), gc(), kMax - 100, 0, kMax, 34, kMax, kTop, kBottom,
+                              kBorder, 1e300, nullptr));
     EXPECT_FALSE(
         xf::draw_card(nullptr, win(), gc(), 0, 0, 100, 34, 8, kTop, kBottom, kBorder, 1.0, nullptr))
         << "no display";

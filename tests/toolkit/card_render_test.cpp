@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "toolkit/card.h"
@@ -150,6 +152,59 @@ TEST(CardRender, TinyAndFlatCards) {
     EXPECT_EQ(empty.w, 4);
     EXPECT_EQ(empty.h, 4);
     for (std::uint32_t p : empty.px) EXPECT_EQ(p, 0u);
+}
+
+// Values at the ends of their types: the rendering keeps to what a card can
+// show (opacity at most 1, NaN as none) and nothing overflows.
+TEST(CardRender, ExtremeValuesAreBoundedFirst) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct OpacityCase {
+        double shadow;
+        double same_as;
+    } opacities[] = {{1e300, 1.0}, {inf, 1.0}, {7.5, 1.0}, {nan, 0.0}, {-inf, 0.0}, {-1e300, 0.0}};
+    for (const OpacityCase& c : opacities) {
+        SCOPED_TRACE("shadow " + std::to_string(c.shadow));
+        EXPECT_EQ(rgba(button_spec(c.shadow)).px, rgba(button_spec(c.same_as)).px);
+        EXPECT_EQ(opaque(button_spec(c.shadow)).px, opaque(button_spec(c.same_as)).px);
+    }
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    struct SizeCase {
+        int w, h, radius, border, dy, blur;
+        int width, height;  // of the rendering
+    } sizes[] = {
+        {20, 10, kMax, 1, 6, 16, 20 + 48, 10 + 48},
+        {20, 10, kMin, 1, 6, 16, 68, 58},
+        {20, 10, 4, kMax, 6, 16, 68, 58},
+        {20, 10, 4, kMin, 6, 16, 68, 58},
+        {20, 10, 4, 1, 6, kMin, 20 + 16, 10 + 16},
+        {kMin, kMin, 4, 1, 6, 16, 48, 48},
+        {kMax, 10, 4, 1, 6, 16, 0, 0},
+        {10, kMax, 4, 1, 6, 16, 0, 0},
+        {xf::kCardMaxSide + 1, 10, 4, 1, 6, 16, 0, 0},
+    };
+    for (const SizeCase& c : sizes) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " radius " << c.radius
+                                        << " border " << c.border << " blur " << c.blur);
+        xf::CardSpec s = button_spec(1.0);
+        s.w = c.w;
+        s.h = c.h;
+        s.radius = c.radius;
+        s.border_width = c.border;
+        s.shadow_dy = c.dy;
+        s.shadow_blur = c.blur;
+        int w = -1, h = -1;
+        const std::vector<std::uint32_t> px = xf::render_card_rgba(s, w, h);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(px.size(), static_cast<std::size_t>(c.width) * c.height);
+    }
+    // The shadow's reach is bounded: the margin stays a screen's size.
+    xf::CardSpec far = button_spec(1.0);
+    far.shadow_dy = kMin;
+    far.shadow_blur = kMax;
+    EXPECT_GT(xf::card_margin(far), 2);
+    EXPECT_LT(xf::card_margin(far), 2 * xf::kCardMaxSide);
 }
 
 TEST(CardKey, EveryFieldTakesPart) {

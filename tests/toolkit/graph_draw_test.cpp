@@ -3,6 +3,7 @@
 // frame, and drawing that finishes where there is no scale.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,64 @@ TEST_F(Graphs, NoScaleStillFinishes) {
     toolkit_test::clear_window();
     big.draw();
     EXPECT_GT(read_pixels(0, 0, toolkit_test::kWinW, toolkit_test::kWinH).count(kGrid), 0);
+}
+
+TEST_F(Graphs, NonFiniteBarsAreSkippedAsLineValuesAre) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const XGraphBar bad[] = {
+        {nan, 60, 40, 50}, {50, inf, 40, 50}, {50, 60, -inf, 50}, {50, 60, 40, nan}};
+    for (int kind : {1, 2}) {
+        for (const XGraphBar& b : bad) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ": " << b.open << " " << b.high
+                                            << " " << b.low << " " << b.close);
+            XGraph g = app_graph(0);
+            XGraph::Series bars;
+            bars.kind = kind;
+            bars.bars = {b};
+            g.series = {bars};
+            toolkit_test::clear_window();
+            g.draw();
+            const toolkit_test::Pixels p =
+                read_pixels(0, 0, toolkit_test::kWinW, toolkit_test::kWinH);
+            EXPECT_EQ(p.count(rgb_pixel(bars.up_color)) + p.count(rgb_pixel(bars.down_color)), 0);
+        }
+    }
+}
+
+// Values and views at the ends of the double range: drawing finishes, and
+// off-scale points are pinned to the edge of the coordinate range.
+TEST_F(Graphs, ExtremeValuesAndViewsDraw) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = std::numeric_limits<double>::max();
+    struct Case {
+        const char* what;
+        double value, view_start, view_span;
+    } cases[] = {
+        {"values far above the range", huge, 0, 0},
+        {"values far below the range", -huge, 0, 0},
+        {"span not a number", 50, 0, nan},
+        {"start not a number", 50, nan, 10},
+        {"a tiny span", 50, 3, 1e-300},
+        {"a start far before the data", 50, -1e300, 10},
+        {"a start far after the data", 50, 1e300, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int kind : {0, 1, 2}) {
+            XGraph g = app_graph(60, true);
+            g.series[0].kind = kind;
+            if (kind != 0) g.series[0].bars.assign(60, {c.value, c.value, c.value, c.value});
+            for (double& v : g.series[0].values) v = c.value;
+            g.view_start = c.view_start;
+            g.view_span = c.view_span;
+            g.on_motion(400, 300);
+            toolkit_test::clear_window();
+            g.draw();
+            EXPECT_GT(read_pixels(0, 0, toolkit_test::kWinW, toolkit_test::kWinH).count(kAxis), 0)
+                << "kind " << kind << ": the axes are drawn";
+        }
+    }
 }
 
 TEST_F(Graphs, PanelAndOuterFrame) {

@@ -228,6 +228,38 @@ TEST(GraphZoom, SpansAndStarts) {
     EXPECT_DOUBLE_EQ(g.view_span, 5);
 }
 
+TEST(GraphZoom, ExtremeAnchorsAndViewsStayNumbers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double huge = std::numeric_limits<double>::max();
+    struct Case {
+        double start, span, anchor;
+        double same_anchor;  // the anchor within 0..1 it acts as
+    } cases[] = {
+        {10, 40, huge, 1.0}, {10, 40, -huge, 0.0}, {10, 40, 1e300, 1.0},
+        {10, 40, 2.0, 1.0},  {10, 40, -3.0, 0.0},  {nan, 40, 0.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "start " << c.start << " anchor " << c.anchor);
+        XGraph g = make_graph();
+        set_values(g, 60);
+        g.view_start = c.start;
+        g.view_span = c.span;
+        g.zoom_at(0.5, c.anchor);
+        XGraph ref = make_graph();
+        set_values(ref, 60);
+        ref.view_start = std::isnan(c.start) ? 0 : c.start;
+        ref.view_span = c.span;
+        ref.zoom_at(0.5, c.same_anchor);
+        EXPECT_DOUBLE_EQ(g.view_start, ref.view_start);
+        EXPECT_DOUBLE_EQ(g.view_span, ref.view_span);
+    }
+    // A span that is not a number shows everything, as 0 does.
+    XGraph g = make_graph();
+    set_values(g, 60);
+    g.view_span = nan;
+    EXPECT_DOUBLE_EQ(g.visible_count(), 60);
+}
+
 TEST(GraphKeys, OnlyWithFocusAndEnabled) {
     XGraph g = make_graph();
     set_values(g, 60);
