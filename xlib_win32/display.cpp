@@ -14,7 +14,7 @@ std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 uint32_t g_serial = 0;
 bool g_display_lost = false;
 bool g_flush_requested = false;
-std::unordered_map<uint32_t, std::string> g_key_text;
+KeyRecord g_key_records[kKeyRecords];
 std::vector<std::unique_ptr<_XGC>> g_gcs;
 std::map<Font, FontImpl> g_fonts;
 Font g_next_font = 1;

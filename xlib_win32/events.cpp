@@ -5,7 +5,7 @@
 // the calls that pump (XPending, XNextEvent, the XCheck* calls, XSync). Keys
 // use a fixed virtual-key to KeySym table with United States punctuation;
 // their text comes from ToUnicodeEx with the real layout and sits beside the
-// event in g_key_text. Start reading at wnd_proc.
+// event in g_key_records. Start reading at wnd_proc.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -327,8 +327,16 @@ void enqueue(XEvent& e) {
 }
 
 void store_key(uint32_t serial, KeySym keysym, const std::string& text, bool press) {
-    if (press) g_key_text[serial] = text;
-    g_key_text[serial + kKeysymKeyOffset] = std::to_string(keysym);
+    // A slot per serial, reused 4096 events later: by then the program has
+    // long read the event it belonged to.
+    KeyRecord& r = g_key_records[serial % kKeyRecords];
+    r.serial = serial;
+    r.keysym = keysym;
+    r.length = 0;
+    if (press) {
+        r.length = static_cast<uint8_t>(std::min(text.size(), sizeof r.text));
+        std::memcpy(r.text, text.data(), r.length);
+    }
 }
 
 void pump_messages() {

@@ -90,12 +90,20 @@ extern std::vector<std::unique_ptr<DrawableImpl>> g_drawables;
 extern uint32_t g_serial;
 extern bool g_display_lost;  // the window system went away (WM_QUIT seen); survives XCloseDisplay
 extern bool g_flush_requested;  // XFlush since the last present_flushed
-extern std::unordered_map<uint32_t, std::string> g_key_text;
+// The KeySym and text of recent key events, by event serial: the latest
+// kKeyRecords events have a slot each, so the table never grows.
+struct KeyRecord {
+    uint32_t serial = 0;  // 0: empty
+    KeySym keysym = NoSymbol;
+    uint8_t length = 0;  // bytes of text
+    char text[31] = {};
+};
+constexpr uint32_t kKeyRecords = 4096;
+extern KeyRecord g_key_records[kKeyRecords];
 extern std::vector<std::unique_ptr<_XGC>> g_gcs;
 extern std::map<Font, FontImpl> g_fonts;
 extern Font g_next_font;
 
-constexpr uint32_t kKeysymKeyOffset = 0x80000000u;  // g_key_text key of a KeySym
 extern const wchar_t kWindowClass[];
 
 // ---- Drawables and their buffers ----

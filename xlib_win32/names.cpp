@@ -4,7 +4,7 @@
 // The screen is true colour, so a colour is its own pixel value. Atoms are
 // numbered from 100 in interning order, with no predefined atoms, and
 // survive XCloseDisplay. A key event's KeySym and text are read back from
-// the side table that the window procedure fills (g_key_text).
+// the side table that the window procedure fills (g_key_records).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -72,10 +72,16 @@ void set_channels(XColor& c, uint32_t pixel) {
     c.blue = static_cast<uint16_t>((pixel & 0xFF) * 257);
 }
 
+// The record of a key event, null when the event is not a key event of
+// ours or too old to have one.
+const KeyRecord* key_record(uint32_t serial) {
+    const KeyRecord& r = g_key_records[serial % kKeyRecords];
+    return serial != 0 && r.serial == serial ? &r : nullptr;
+}
+
 KeySym stored_keysym(uint32_t serial) {
-    auto it = g_key_text.find(serial + kKeysymKeyOffset);
-    if (it == g_key_text.end()) return NoSymbol;
-    return static_cast<KeySym>(std::strtoul(it->second.c_str(), nullptr, 10));
+    const KeyRecord* r = key_record(serial);
+    return r ? r->keysym : NoSymbol;
 }
 
 }  // namespace
@@ -166,10 +172,10 @@ int XLookupString(XKeyEvent* event, char* buffer, int bytes_buffer, KeySym* keys
     if (!event) return 0;
     Lock lock(g_mu);
     if (keysym) *keysym = stored_keysym(event->serial);
-    auto it = g_key_text.find(event->serial);
-    if (it == g_key_text.end() || !buffer || bytes_buffer <= 0) return 0;
-    size_t n = std::min(static_cast<size_t>(bytes_buffer), it->second.size());
-    std::memcpy(buffer, it->second.data(), n);
+    const KeyRecord* r = key_record(static_cast<uint32_t>(event->serial));
+    if (!r || !buffer || bytes_buffer <= 0) return 0;
+    size_t n = std::min(static_cast<size_t>(bytes_buffer), static_cast<size_t>(r->length));
+    std::memcpy(buffer, r->text, n);
     return static_cast<int>(n);
 }
 
