@@ -185,6 +185,11 @@ TEST_F(XlibAllocations, FlushAllocatesOnlyTheWindowDc) {
     const xlib_win32::DrawableImpl* win = xlib_win32::lookup_buffer(w);
     ASSERT_NE(win, nullptr);
     ASSERT_NE(win->window_handle, nullptr);
+    // The server answers the map (MapNotify, Expose) at a moment of its
+    // own; its events, read during a measurement, would count there. A round
+    // trip to the server (the pointer query) brings them in first.
+    POINT pointer;
+    ASSERT_TRUE(GetCursorPos(&pointer));
     XFlush(d_);
     XPending(d_);
     EXPECT_EQ(warm([&] {
