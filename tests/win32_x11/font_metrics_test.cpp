@@ -1,8 +1,11 @@
 // CreateFontW, GetTextMetricsW and GetTextExtentPoint32W with only
 // fonts-dejavu-core installed: the requested heights, fixed against
-// proportional pitch, extents of prefixes, bold against regular, and
+// proportional pitch, extents of prefixes, bold against regular, the room
+// the stand-ins for the design faces take, and
 // creation failing when no font exists.
 #include <sys/wait.h>
+
+#include <cmath>
 
 #include "font_fixture.h"
 
@@ -61,6 +64,44 @@ TEST(FontMetrics, HeightsFollowTheRequest) {
             SIZE size{};
             ASSERT_TRUE(GetTextExtentPoint32W(c.dc(), L"Ag", 2, &size));
             EXPECT_EQ(size.cy, tm.tmHeight);
+        }
+    }
+}
+
+// DejaVu stands in for the design's faces and takes their room: their
+// ascent and descent, Consolas' advance of 1126 units per 2048 and
+// Tahoma's letter-weighted advance of 972 (usWinAscent / usWinDescent
+// 1884 / 514 and 2049 / 423).
+TEST(FontMetrics, StandInsTakeTheDesignFacesRoom) {
+    struct Face {
+        bool fixed;
+        double ascent, descent, advance;
+    };
+    const Face faces[] = {{true, 1884, 514, 1126}, {false, 2049, 423, 972}};
+    // English letter frequencies of 'a' to 'z', the weights of that advance.
+    const int weights[26] = {8167, 1492, 2782, 4253, 12702, 2228, 2015, 6094, 6966,
+                             153,  772,  4025, 2406, 6749,  7507, 1929, 95,   5987,
+                             6327, 9056, 2758, 978,  2360,  150,  1974, 74};
+    Canvas c(8, 8);
+    for (const Face& f : faces) {
+        for (int em : {11, 13, 16, 20}) {
+            SCOPED_TRACE(testing::Message() << (f.fixed ? "Consolas " : "Tahoma ") << em);
+            Selected sel(c.dc(), make_font(-em, f.fixed));
+            TEXTMETRICW tm{};
+            ASSERT_TRUE(GetTextMetricsW(c.dc(), &tm));
+            EXPECT_EQ(tm.tmAscent, std::lround(em * f.ascent / 2048));
+            EXPECT_EQ(tm.tmDescent, std::lround(em * f.descent / 2048));
+            double total = 0, weight = 0;
+            for (int i = 0; i < 26; ++i) {
+                total += extent(c.dc(), std::wstring(1, static_cast<wchar_t>(L'a' + i))) *
+                         static_cast<double>(weights[i]);
+                weight += weights[i];
+            }
+            const double want = em * f.advance / 2048;
+            if (f.fixed)
+                EXPECT_EQ(extent(c.dc(), L"M"), std::lround(want));
+            else
+                EXPECT_NEAR(total / weight, want, 0.5);
         }
     }
 }

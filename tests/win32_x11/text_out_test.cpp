@@ -296,7 +296,9 @@ TEST(TextOut, ItalicLeansTheStems) {
 TEST(TextOut, CharactersTheFaceLacksComeFromAFaceThatHasThem) {
     Canvas mono(60, 40), sans(60, 40);
     TextDc m(mono, make_font(-20, true));
-    TextDc s(sans, make_font(-20, false));
+    TextDc s(sans, CreateFontW(-20, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                               OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                               VARIABLE_PITCH | FF_SWISS, L"DejaVu Sans"));
     m.draw(10, 30, L"\u01C4", TA_BASELINE);
     s.draw(10, 30, L"\u01C4", TA_BASELINE);
     EXPECT_FALSE(empty(mono.ink()));

@@ -61,6 +61,28 @@ class XlibFontTest : public ::testing::Test {
 
 // The fixed-pitch face reports the width of "M" as both bounds; the
 // proportional face its average and its widest character.
+// The program's labels are laid out for the design's 13-pixel Consolas
+// cells of 7 pixels: "Interval(s):" has 85 pixels of room.
+TEST_F(XlibFontTest, TextTakesTheRoomOfTheDesignFace) {
+    struct Case {
+        const char* font;
+        const char* text;
+        int width;
+    };
+    const Case cases[] = {
+        {"-misc-fixed-medium-r-normal--13-*", "Interval(s):", 84},
+        {"-misc-fixed-medium-r-normal--13-*", "0123456789", 70},
+        {"-misc-fixed-medium-r-normal--20-*", "Interval(s):", 132},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + " " + c.text);
+        XFontStruct* f = load(c.font);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(XTextWidth(f, c.text, static_cast<int>(strlen(c.text))), c.width);
+        XFreeFont(d_, f);
+    }
+}
+
 TEST_F(XlibFontTest, NamesChooseTheFixedOrTheProportionalFace) {
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 // Windows' font linking does; one that no face has draws as the face's
 // missing-glyph box. Limits: no kerning, no escapement.
 #include "font_face.h"
+#include "font_stand_in.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -25,9 +26,10 @@ namespace w32x {
 
 struct FontFace {
     FT_Face ft = nullptr;
-    double em = 0;       // pixels
-    double x_em = 0;     // pixels, horizontally (differs with lfWidth)
-    double x_scale = 0;  // pixels per font unit, horizontally
+    double em = 0;        // pixels
+    double x_em = 0;      // pixels, horizontally (differs with lfWidth)
+    double x_scale = 0;   // pixels per font unit, horizontally
+    double stand_in = 1;  // x_em's factor for a face standing in for a design face
     double y_scale = 0;
     bool synth_bold = false;
     bool synth_italic = false;
@@ -69,26 +71,33 @@ void win_extent(FT_Face ft, const TT_OS2* os2, double& ascent, double& descent) 
     if (ascent + descent <= 0) ascent = ft->units_per_EM, descent = 0;
 }
 
-// Sizes the face and fills the metrics GetTextMetricsW reports.
-void size_face(FontImpl& f) {
+// Sizes the face and fills the metrics GetTextMetricsW reports. A stand-in
+// for a design face takes that face's ascent, descent and advances; its
+// own letter advance (`own_letters`, font units) gives the width factor.
+void size_face(FontImpl& f, const DesignFace* design, double own_letters) {
     FontFace& face = *f.face;
     FT_Face ft = face.ft;
     const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
     double upem = ft->units_per_EM > 0 ? ft->units_per_EM : 2048;
-    double win_asc = 0, win_desc = 0;
+    double win_asc = 0, win_desc = 0, cell_upem = upem;
     win_extent(ft, os2, win_asc, win_desc);
+    if (design) {
+        win_asc = design->ascent;
+        win_desc = design->descent;
+        cell_upem = design->units_per_em;
+    }
     FontMetrics& m = f.metrics;
     LONG h = f.request.lfHeight;
     if (h > 0) {
         double cell = std::min<double>(h, kMaxEm);
-        face.em = cell * upem / (win_asc + win_desc);
+        face.em = cell * cell_upem / (win_asc + win_desc);
         m.ascent = static_cast<int>(std::lround(cell * win_asc / (win_asc + win_desc)));
         m.descent = static_cast<int>(cell) - m.ascent;
     } else {
         face.em = h < 0 ? -static_cast<double>(h) : kHeightZeroEm;
         face.em = std::min(face.em, kMaxEm);
-        m.ascent = static_cast<int>(std::lround(win_asc * face.em / upem));
-        m.descent = static_cast<int>(std::lround(win_desc * face.em / upem));
+        m.ascent = static_cast<int>(std::lround(win_asc * face.em / cell_upem));
+        m.descent = static_cast<int>(std::lround(win_desc * face.em / cell_upem));
     }
     face.y_scale = face.em / upem;
     // One pixel of emboldening per 24 pixels of em, at least one.
@@ -96,6 +105,13 @@ void size_face(FontImpl& f) {
     double natural_ave =
         os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth * face.y_scale : face.em / 2;
     double x_em = face.em;
+    if (design && own_letters > 0) {
+        face.stand_in = (design->letter_advance / cell_upem) / (own_letters / upem);
+        x_em = face.em * face.stand_in;
+        // Narrowed stems fall between pixels unless hinted across too.
+        if (!(face.load_flags & FT_LOAD_TARGET_MONO))
+            face.load_flags = FT_LOAD_NO_BITMAP | FT_LOAD_FORCE_AUTOHINT | FT_LOAD_TARGET_NORMAL;
+    }
     if (f.request.lfWidth > 0) x_em = face.em * f.request.lfWidth / natural_ave;
     x_em = std::min(x_em, kMaxEm);
     face.x_em = x_em;
@@ -106,10 +122,13 @@ void size_face(FontImpl& f) {
     int em_px = static_cast<int>(std::lround(face.em));
     m.internal_leading = std::max(0, m.ascent + m.descent - em_px);
     double line_gap = ft->height - (ft->ascender - ft->descender);
-    m.external_leading = std::max(
-        0,
-        static_cast<int>(std::lround(
-            (line_gap - ((win_asc + win_desc) - (ft->ascender - ft->descender))) * face.y_scale)));
+    // Both design faces have no line gap.
+    m.external_leading =
+        design
+            ? 0
+            : std::max(0, static_cast<int>(std::lround(
+                              (line_gap - ((win_asc + win_desc) - (ft->ascender - ft->descender))) *
+                              face.y_scale)));
     int extra = face.synth_bold ? static_cast<int>(face.bold_strength >> 6) : 0;
     m.ave_width = static_cast<int>(std::lround(natural_ave * face.x_scale / face.y_scale)) + extra;
     m.max_width = static_cast<int>(std::lround(ft->max_advance_width * face.x_scale)) + extra;
@@ -158,6 +177,21 @@ FT_Face open_ft(const FaceMatch& match) {
     return ft;
 }
 
+// The stand-in's letter advance in its own units. A bold face takes the
+// regular face's factor, so that it stays as much wider as it was.
+double stand_in_letters(const LOGFONTW& lf, const FaceMatch& match, FT_Face ft) {
+    if (!match.bold) return letter_advance(ft);
+    LOGFONTW regular = lf;
+    regular.lfWeight = FW_NORMAL;
+    FaceMatch plain;
+    FT_Face upright = match_face(regular, plain) ? open_ft(plain) : nullptr;
+    if (!upright) return letter_advance(ft);
+    double scale = static_cast<double>(ft->units_per_EM) / upright->units_per_EM;
+    double letters = letter_advance(upright) * scale;
+    FT_Done_Face(upright);
+    return letters;
+}
+
 // A fallback face that has `cp`, at the font's own em size; null if none.
 FontFace* open_fallback(const FontImpl& f, uint32_t cp) {
     FaceMatch match;
@@ -170,6 +204,9 @@ FontFace* open_fallback(const FontImpl& f, uint32_t cp) {
     }
     auto* face = new FontFace(*f.face);
     face->ft = ft;
+    // A borrowed glyph keeps its own face's width, as font linking draws it.
+    face->x_em /= face->stand_in;
+    face->stand_in = 1;
     set_rendering(*face, f.request, match);
     FT_Set_Char_Size(ft, static_cast<FT_F26Dot6>(std::lround(face->x_em * 64)),
                      static_cast<FT_F26Dot6>(std::lround(face->em * 64)), 72, 72);
@@ -262,7 +299,8 @@ FontImpl* font_open(const LOGFONTW& lf) {
     f->face->ft = ft;
     f->fixed_pitch = FT_IS_FIXED_WIDTH(ft);
     set_rendering(*f->face, lf, match);
-    size_face(*f);
+    const DesignFace* design = stand_in_for(lf, match.family);
+    size_face(*f, design, design ? stand_in_letters(lf, match, ft) : 0);
     fill_char_range(*f);
     return f;
 }

@@ -68,6 +68,7 @@ struct FontImpl {
 
 struct FaceMatch {
     std::string file;
+    std::string family;    // the face's own family name
     int index = 0;         // face index within the file
     bool bold = false;     // the face itself is semibold or heavier
     bool slanted = false;  // the face itself is italic or oblique

@@ -100,6 +100,9 @@ bool match_face(const LOGFONTW& lf, FaceMatch& out, uint32_t cp) {
     if (ok) {
         int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
         out.file = reinterpret_cast<const char*>(file);
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(m, FC_FAMILY, 0, &family) == FcResultMatch && family)
+            out.family = reinterpret_cast<const char*>(family);
         FcPatternGetInteger(m, FC_INDEX, 0, &out.index);
         FcPatternGetInteger(m, FC_WEIGHT, 0, &weight);
         FcPatternGetInteger(m, FC_SLANT, 0, &slant);
