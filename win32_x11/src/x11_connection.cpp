@@ -2,17 +2,28 @@
 // window module needs from it: the screen, the atoms, MIT-SHM and the
 // maximum request size.
 //
+// A server that takes the connection but never answers would hold
+// xcb_connect, and with it the program, for ever: the connect runs on a
+// thread of its own and is given up after kConnectTimeout, which then counts
+// as no server.
+//
 // Relies on: libxcb (thread-safe), xcb-shm. The keyboard module sets up XKB
 // on the same connection. Limits: one screen (the default one); a lost
-// server is never reconnected, every later call fails as without a server.
+// server is never reconnected, every later call fails as without a server;
+// only the connection set-up has a time limit, not the requests after it.
 #include "x11_connection.h"
 
 #include <xcb/shm.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "keyboard_xkb.h"
 #include "message_queue.h"
@@ -25,6 +36,49 @@ std::once_flag g_open_once;
 std::atomic<bool> g_lost{false};
 std::atomic<bool> g_open{false};
 std::atomic<bool> g_shm_allowed{true};
+
+// Long enough for a server behind a slow forwarded link.
+constexpr std::chrono::seconds kConnectTimeout{10};
+
+// One connect attempt, shared with its thread; the thread cleans up after
+// an attempt that was given up.
+struct Attempt {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+    xcb_connection_t* c = nullptr;
+    int screen_no = 0;
+};
+
+// xcb_connect(nullptr, screen_no) within kConnectTimeout; null after it.
+xcb_connection_t* connect_in_time(int* screen_no) {
+    auto attempt = std::make_shared<Attempt>();
+    try {
+        std::thread([attempt] {
+            int screen = 0;
+            xcb_connection_t* c = xcb_connect(nullptr, &screen);
+            std::lock_guard<std::mutex> lock(attempt->mu);
+            if (attempt->abandoned) {
+                if (c) xcb_disconnect(c);
+                return;
+            }
+            attempt->c = c;
+            attempt->screen_no = screen;
+            attempt->done = true;
+            attempt->cv.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return xcb_connect(nullptr, screen_no);  // no thread to spare: wait as before
+    }
+    std::unique_lock<std::mutex> lock(attempt->mu);
+    if (!attempt->cv.wait_for(lock, kConnectTimeout, [&] { return attempt->done; })) {
+        attempt->abandoned = true;
+        return nullptr;
+    }
+    *screen_no = attempt->screen_no;
+    return attempt->c;
+}
 
 xcb_atom_t intern(xcb_connection_t* c, const char* name) {
     xcb_intern_atom_reply_t* r =
@@ -47,7 +101,7 @@ bool query_shm(xcb_connection_t* c) {
 void open_connection() {
     if (!std::getenv("DISPLAY")) return;
     int screen_no = 0;
-    xcb_connection_t* c = xcb_connect(nullptr, &screen_no);
+    xcb_connection_t* c = connect_in_time(&screen_no);
     if (!c || xcb_connection_has_error(c)) {
         if (c) xcb_disconnect(c);
         return;
