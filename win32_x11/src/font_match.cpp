@@ -12,19 +12,19 @@
 #include <algorithm>
 
 #include "font_face.h"
+#include "utf8_encode.h"
 
 namespace w32x {
 namespace {
 
 bool g_fc_ready = false;  // guarded by the text lock
 
+// A face name for fontconfig; what UTF-8 cannot carry becomes U+FFFD.
 std::string utf8_of(const WCHAR* w, size_t max) {
     std::string out;
     for (size_t i = 0; i < max && w[i]; ++i) {
-        char buf[8];
-        WCHAR one[1] = {w[i]};
-        int n = WideCharToMultiByte(CP_UTF8, 0, one, 1, buf, sizeof buf, nullptr, nullptr);
-        out.append(buf, static_cast<size_t>(n > 0 ? n : 0));
+        const uint32_t c = static_cast<uint32_t>(w[i]);
+        append_utf8(out, is_unicode_scalar(c) ? c : 0xFFFD);
     }
     return out;
 }

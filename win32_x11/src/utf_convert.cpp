@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "kernel_handles.h"
+#include "utf8_encode.h"
 
 namespace w32x {
 namespace {
@@ -86,20 +87,6 @@ void decode_utf8(const unsigned char* s, size_t n, Emit emit) {
     if (needed != 0) emit(kReplacement, Decoded::ill_formed);
 }
 
-void encode_utf8(uint32_t cp, Sink<char>& sink) {
-    auto put = [&sink](uint32_t byte) { sink.put(static_cast<char>(byte)); };
-    if (cp < 0x80) {
-        put(cp);
-    } else if (cp < 0x800) {
-        put(0xC0 | (cp >> 6)), put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        put(0xE0 | (cp >> 12)), put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
-    } else {
-        put(0xF0 | (cp >> 18)), put(0x80 | ((cp >> 12) & 0x3F));
-        put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
-    }
-}
-
 bool is_high(uint32_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
 }
@@ -166,11 +153,11 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src
         uint32_t u = static_cast<uint32_t>(src[i]);
         if (is_high(u) && i + 1 < src_len && is_low(static_cast<uint32_t>(src[i + 1]))) {
             u = 0x10000 + ((u - 0xD800) << 10) + (static_cast<uint32_t>(src[++i]) - 0xDC00);
-        } else if (is_high(u) || is_low(u) || u > 0x10FFFF) {
+        } else if (!is_unicode_scalar(u)) {
             sink.invalid = true;
             u = kReplacement;
         }
-        encode_utf8(u, sink);
+        encode_utf8(u, [&sink](char b) { sink.put(b); });
     }
     return finish(sink, flags & WC_ERR_INVALID_CHARS);
 }

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "utf8_encode.h"
 #include "window_registry.h"
 #include "x11_connection.h"
 
@@ -18,23 +19,8 @@ namespace w32x {
 std::string utf8_from_wide(LPCWSTR s) {
     std::string out;
     for (; s && *s; ++s) {
-        uint32_t c = static_cast<uint32_t>(*s);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        const uint32_t c = static_cast<uint32_t>(*s);
+        if (is_unicode_scalar(c)) append_utf8(out, c);
     }
     return out;
 }
