@@ -45,10 +45,6 @@ ArcEnds arc_points(int x, int y, int width, int height, int angle1, int angle2) 
     return e;
 }
 
-int extent(unsigned int v) {
-    return static_cast<int>(std::min(v, 0x3FFFFFFFu));
-}
-
 // Runs draw(dc, gc) with the GC applied to drawable d; 0 when d has no
 // buffer or no GC is at hand.
 template <typename Draw>
@@ -90,12 +86,12 @@ int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height
     return draw_into(d, gc, fill, [&](HDC dc, const _XGC& g) {
         x = clamp_coord(x);
         y = clamp_coord(y);
-        int r = x + extent(width) + 1, b = y + extent(height) + 1;
+        int r = x + clamp_extent(width) + 1, b = y + clamp_extent(height) + 1;
         if (std::abs(static_cast<long long>(angle2)) >= kFullCircle) {
             Ellipse(dc, x, y, r, b);  // with the null brush: the outline alone
             return;
         }
-        ArcEnds e = arc_points(x, y, extent(width), extent(height), angle1, angle2);
+        ArcEnds e = arc_points(x, y, clamp_extent(width), clamp_extent(height), angle1, angle2);
         if (angle2 < 0) std::swap(e.start, e.end);  // GDI always runs counter-clockwise
         if (kind == ArcKind::kOutline) {
             Arc(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
@@ -152,7 +148,7 @@ int XDrawRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width
                    unsigned int height) {
     return draw_into(d, gc, Fill::kHollow, [&](HDC dc, const _XGC&) {
         int x0 = clamp_coord(x), y0 = clamp_coord(y);
-        Rectangle(dc, x0, y0, x0 + extent(width) + 1, y0 + extent(height) + 1);
+        Rectangle(dc, x0, y0, x0 + clamp_extent(width) + 1, y0 + clamp_extent(height) + 1);
     });
 }
 
@@ -172,7 +168,7 @@ int XFillRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width
     Applied applied = apply_gc(*target, *g, Fill::kBrush);
     x = clamp_coord(x);
     y = clamp_coord(y);
-    RECT r = {x, y, x + extent(width), y + extent(height)};
+    RECT r = {x, y, x + clamp_extent(width), y + clamp_extent(height)};
     FillRect(target->memory_dc, &r, applied.brush());
     return 1;
 }
@@ -207,8 +203,9 @@ int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x, int src_y
     DrawableImpl* from = lookup_buffer(src);
     if (!from) return 0;
     return draw_into(dest, gc, Fill::kHollow, [&](HDC dc, const _XGC&) {
-        BitBlt(dc, clamp_coord(dest_x), clamp_coord(dest_y), extent(width), extent(height),
-               from->memory_dc, clamp_coord(src_x), clamp_coord(src_y), SRCCOPY);
+        BitBlt(dc, clamp_coord(dest_x), clamp_coord(dest_y), clamp_extent(width),
+               clamp_extent(height), from->memory_dc, clamp_coord(src_x), clamp_coord(src_y),
+               SRCCOPY);
     });
 }
 

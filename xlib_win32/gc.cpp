@@ -150,10 +150,6 @@ using namespace xlib_win32;
 
 namespace {
 
-int extent(unsigned int v) {
-    return static_cast<int>(std::min(v, 0x7FFFu));
-}
-
 // Runs set(gc) on a live GC under the lock; a null or dead GC is ignored.
 template <typename Set>
 int with_gc(GC gc, Set set) {
@@ -172,7 +168,8 @@ Pixmap XCreatePixmap(Display*, Drawable, unsigned int width, unsigned int height
     if (!g_display) return 0;
     auto rec = std::make_unique<DrawableImpl>();
     rec->depth = static_cast<int32_t>(depth);
-    if (!make_dib(*rec, extent(width), extent(height))) return 0;
+    if (!make_dib(*rec, int(std::min(width, kMaxImageSide)), int(std::min(height, kMaxImageSide))))
+        return 0;
     fill_pixels(*rec, 0, 0, rec->width, rec->height, 0);
     g_drawables.push_back(std::move(rec));
     return static_cast<Pixmap>(g_drawables.size());

@@ -207,7 +207,7 @@ XImage* XGetImage(Display*, Drawable d, int x, int y, unsigned int width, unsign
                   uint32_t, int format) {
     Lock lock(g_mu);
     DrawableImpl* src = lookup_buffer(d);
-    if (!src || width > 0x7FFF || height > 0x7FFF) return nullptr;
+    if (!src || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
     int w = static_cast<int>(width), h = static_cast<int>(height);
     x = clamp_coord(x);
     y = clamp_coord(y);

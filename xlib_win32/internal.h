@@ -45,12 +45,19 @@ struct _XGC {
 
 namespace xlib_win32 {
 
-// Caller coordinates are cut to +-2^27 (more than GDI addresses) before any
-// arithmetic, so that origin + extent never overflows an int.
+// The one coordinate limit of this layer: GDI addresses 27 bits, so caller
+// coordinates are cut to +-2^27 and extents to 2^27 before any arithmetic,
+// and origin + extent never overflows an int. (The Win32 layer below keeps
+// the same limit on its side; neither may include the other's headers.)
 constexpr int64_t kCoordLimit = int64_t(1) << 27;
 inline int clamp_coord(int64_t v) {
     return static_cast<int>(v < -kCoordLimit ? -kCoordLimit : v > kCoordLimit ? kCoordLimit : v);
 }
+inline int clamp_extent(unsigned int v) {
+    return static_cast<int>(v > kCoordLimit ? kCoordLimit : v);
+}
+// The largest side of a pixmap or an image this layer makes or reads.
+constexpr unsigned int kMaxImageSide = 0x7FFF;
 
 // ---- Records ----
 

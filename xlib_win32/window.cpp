@@ -146,15 +146,6 @@ void present(DrawableImpl& d) {
 
 using namespace xlib_win32;
 
-namespace {
-
-// Clamps an unsigned X extent so that x + extent cannot overflow int.
-int extent(unsigned int v) {
-    return static_cast<int>(std::min(v, 0x3FFFFFFFu));
-}
-
-}  // namespace
-
 extern "C" {
 
 Window XCreateSimpleWindow(Display* display, Window, int x, int y, unsigned int width,
@@ -166,7 +157,7 @@ Window XCreateSimpleWindow(Display* display, Window, int x, int y, unsigned int 
     rec->is_window = true;
     rec->depth = 32;
     rec->background = background;
-    if (!make_dib(*rec, extent(width), extent(height))) return 0;
+    if (!make_dib(*rec, clamp_extent(width), clamp_extent(height))) return 0;
     fill_pixels(*rec, 0, 0, rec->width, rec->height, background);
 
     SIZE outer = outer_size(rec->width, rec->height);
@@ -306,15 +297,15 @@ int XClearArea(Display*, Window w, int x, int y, unsigned int width, unsigned in
     if (!d) return 0;
     // Unlike X, a zero width or height clears nothing.
     int x0 = clamp_coord(x), y0 = clamp_coord(y);
-    fill_pixels(*d, x0, y0, x0 + extent(width), y0 + extent(height), d->background);
+    fill_pixels(*d, x0, y0, x0 + clamp_extent(width), y0 + clamp_extent(height), d->background);
     if (exposures) {
         XEvent e = {};
         e.xexpose.type = Expose;
         e.xexpose.window = w;
         e.xexpose.x = x;
         e.xexpose.y = y;
-        e.xexpose.width = extent(width);
-        e.xexpose.height = extent(height);
+        e.xexpose.width = clamp_extent(width);
+        e.xexpose.height = clamp_extent(height);
         enqueue(e);
     }
     return 1;
@@ -324,10 +315,10 @@ int XResizeWindow(Display*, Window w, unsigned int width, unsigned int height) {
     Lock lock(g_mu);
     DrawableImpl* d = lookup_native(w);
     if (!d) return 0;
-    SIZE outer = outer_size(extent(width), extent(height));
+    SIZE outer = outer_size(clamp_extent(width), clamp_extent(height));
     // WM_SIZE arrives inside this call and resizes the buffer already.
     SetWindowPos(d->window_handle, nullptr, 0, 0, outer.cx, outer.cy, SWP_NOMOVE | SWP_NOZORDER);
-    resize_dib(*d, extent(width), extent(height));
+    resize_dib(*d, clamp_extent(width), clamp_extent(height));
     return 1;
 }
 

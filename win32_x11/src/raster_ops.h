@@ -2,6 +2,7 @@
 // clip region. Everything that changes a surface ends here.
 #pragma once
 
+#include "coord_limit.h"
 #include "gdi_objects.h"
 
 #include <vector>
@@ -57,12 +58,6 @@ struct SpanSet {
 
 // ---- Regions ----
 
-// Coordinates are kept within 2^28 of the origin, far beyond any surface,
-// so that sums of coordinates and sizes cannot overflow.
-inline int64_t clamp_coord(int64_t v) {
-    constexpr int64_t kMax = int64_t(1) << 28;
-    return v < -kMax ? -kMax : v > kMax ? kMax : v;
-}
 // A region of the box [x0, x1) x [y0, y1), empty when it is inverted.
 inline void region_init_box(pixman_region32_t* r, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     x0 = clamp_coord(x0), y0 = clamp_coord(y0), x1 = clamp_coord(x1), y1 = clamp_coord(y1);

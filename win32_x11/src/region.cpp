@@ -6,6 +6,7 @@
 // region right after selecting it.
 #include "gdi_objects.h"
 
+#include "coord_limit.h"
 #include "region_ops.h"
 
 #include <utility>
@@ -36,9 +37,8 @@ using namespace w32x;
 
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
     // Windows orders the corners itself (CreateRectRgn documentation).
-    // Coordinates are kept to 28 bits so that sizes fit pixman's ints.
-    auto clamp = [](int v) { return v < -(1 << 27) ? -(1 << 27) : v > (1 << 27) ? (1 << 27) : v; };
-    left = clamp(left), top = clamp(top), right = clamp(right), bottom = clamp(bottom);
+    left = int(clamp_coord(left)), top = int(clamp_coord(top));
+    right = int(clamp_coord(right)), bottom = int(clamp_coord(bottom));
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     auto* r = new RegionObj;
