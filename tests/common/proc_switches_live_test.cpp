@@ -78,9 +78,11 @@ TEST(ProcSwitchesLive, SleeperAndCrowdAreNamedAtTheirOwnRates) {
 
     std::this_thread::sleep_for(std::chrono::seconds(2));
 
-    const double sys1 = read_ctxt_line();
     const double t1 = now_seconds();
     ASSERT_TRUE(reader.sample(t1, kQzTopMax, top));
+    // After the reading: each thread's switches were counted between its two
+    // readings, which the two system readings enclose only this way round.
+    const double sys1 = read_ctxt_line();
     const TaskCounts s1 = read_task_counts(sleeping), c1 = read_task_counts(crowded);
     const double own1 = now_seconds();
 
@@ -105,11 +107,14 @@ TEST(ProcSwitchesLive, SleeperAndCrowdAreNamedAtTheirOwnRates) {
 
     // Every switch is one task's switch-out; the system counter also counts
     // those of the idle tasks (not in /proc) and of threads that ended in
-    // the interval, which no process reading sees.
-    const double system_rate = (sys1 - sys0) / (t1 - t0);
-    std::printf("all processes %.0f/s, system %.0f/s (%.2f of it), %d processes, %d threads\n",
-                top.sum_rate, system_rate, top.sum_rate / system_rate, top.processes, top.threads);
-    EXPECT_LE(top.sum_rate, 1.02 * system_rate);
+    // the interval, which no process reading sees. Compared as counts: the
+    // system's window encloses every thread's, so no tolerance is needed
+    // beyond the rounding of rate times interval.
+    const double counted = top.sum_rate * top.interval;
+    const double system_count = sys1 - sys0;
+    std::printf("all processes %.0f switches, system %.0f (%.2f of it), %d processes, %d threads\n",
+                counted, system_count, counted / system_count, top.processes, top.threads);
+    EXPECT_LE(counted, system_count + 0.5);
 }
 
 }  // namespace
