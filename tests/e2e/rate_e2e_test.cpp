@@ -1,87 +1,63 @@
-// hopmeter's rate against the system's own tool: over the same 30 seconds,
-// the mean of hopmeter's samples at a 1 s interval and the mean of
-// `vmstat 1`'s cs column (its first line, the average since boot, left out)
-// agree within 10%.
+// hopmeter's rate against the kernel's own counter: over thirty samples at a
+// 1 s interval, the switches hopmeter's rates account for (each rate times
+// the time its line took to follow the previous one) and the growth of the
+// ctxt line of /proc/stat, read by the test as the first and the last of
+// those lines arrive, agree within 10%.
+//
+// Both figures cover the same span, give or take the moment a line takes to
+// arrive. Comparing with a tool that samples on a clock of its own (vmstat)
+// leaves up to a second of difference at each end of the span, where a
+// burst of switches at a low system rate moved the means apart by more than
+// 10%.
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
+#include <fstream>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "e2e_session.h"
 
 namespace {
 
-struct VmstatLine {
-    double cs;
-    double t;  // when it was read
-};
+constexpr int kSamples = 30;
 
-// `vmstat -n 1 31`: the header lines, then 31 lines of which the first is
-// the average since boot.
-std::vector<VmstatLine> run_vmstat() {
-    std::vector<VmstatLine> out;
-    std::FILE* p = popen("vmstat -n 1 31", "r");
-    if (!p) return out;
-    char buf[512];
-    int cs_column = -1;
-    bool first = true;
-    while (std::fgets(buf, sizeof buf, p)) {
-        const double t = e2e::now_seconds();
-        std::istringstream fields(buf);
-        std::vector<std::string> words;
-        for (std::string w; fields >> w;) words.push_back(w);
-        if (cs_column < 0) {
-            for (std::size_t i = 0; i < words.size(); ++i)
-                if (words[i] == "cs") cs_column = static_cast<int>(i);
-            continue;
-        }
-        if (static_cast<int>(words.size()) <= cs_column) continue;
-        if (first) {
-            first = false;  // since boot
-            continue;
-        }
-        out.push_back({std::stod(words[static_cast<std::size_t>(cs_column)]), t});
+// The ctxt line of /proc/stat; 0 when it cannot be read.
+double kernel_switches() {
+    std::ifstream in("/proc/stat");
+    for (std::string word; in >> word;) {
+        if (word != "ctxt") continue;
+        double v = 0;
+        in >> v;
+        return v;
     }
-    pclose(p);
-    return out;
+    return 0;
 }
 
-TEST(HopmeterRate, AgreesWithVmstatOverThirtySeconds) {
+TEST(HopmeterRate, AgreesWithTheKernelCounterOverThirtySamples) {
     e2e::Session s;
     ASSERT_TRUE(s.start({}));
     ASSERT_FALSE(s.wait_window().empty()) << s.err_text();
-    s.wait_line("ctx switches: ");
-    const std::vector<VmstatLine> vm = run_vmstat();
-    ASSERT_EQ(vm.size(), 30u);
-    const std::vector<e2e::Line> lines = s.lines();
+    std::size_t at = s.wait_line("ctx switches: ");
+    ASSERT_NE(at, std::string::npos) << s.err_text();
+    const double first_count = kernel_switches();
+    double before = e2e::now_seconds();
+    double accounted = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        at = s.wait_line("ctx switches: ", at + 1);
+        ASSERT_NE(at, std::string::npos) << "the program ended: " << s.err_text();
+        const double now = e2e::now_seconds();
+        double rate = -1;
+        ASSERT_EQ(std::sscanf(s.lines()[at].text.c_str(), "ctx switches: %lf/s", &rate), 1);
+        accounted += rate * (now - before);
+        before = now;
+    }
+    const double kernel = kernel_switches() - first_count;
     s.xvfb().kill_now();
     EXPECT_EQ(s.wait_exit(), 0);
-
-    // hopmeter's samples that ended inside vmstat's thirty seconds.
-    const double from = vm.front().t - 1.0;
-    const double to = vm.back().t;
-    double hop_sum = 0;
-    int hop_n = 0;
-    for (const e2e::Line& l : lines) {
-        double rate = 0;
-        if (l.t <= from || l.t > to) continue;
-        if (std::sscanf(l.text.c_str(), "ctx switches: %lf/s", &rate) != 1) continue;
-        hop_sum += rate;
-        ++hop_n;
-    }
-    ASSERT_GE(hop_n, 25);
-    double vm_sum = 0;
-    for (const VmstatLine& v : vm) vm_sum += v.cs;
-    const double hop_mean = hop_sum / hop_n;
-    const double vm_mean = vm_sum / static_cast<double>(vm.size());
-    RecordProperty("hopmeter_mean", std::to_string(hop_mean));
-    RecordProperty("vmstat_mean", std::to_string(vm_mean));
-    std::printf("hopmeter mean %.0f/s over %d samples, vmstat mean %.0f/s over %zu lines\n",
-                hop_mean, hop_n, vm_mean, vm.size());
-    EXPECT_NEAR(hop_mean, vm_mean, 0.10 * vm_mean);
+    ASSERT_GT(first_count, 0) << "/proc/stat has no ctxt line";
+    std::printf("over %d samples: hopmeter accounts for %.0f switches, the kernel counted %.0f\n",
+                kSamples, accounted, kernel);
+    EXPECT_NEAR(accounted, kernel, 0.10 * kernel);
 }
 
 }  // namespace
