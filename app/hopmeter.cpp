@@ -809,6 +809,22 @@ static void idle_turn() {
     draw_all();
 }
 
+// Pointer motions and wheel steps only move the hover point or the view:
+// a run of them already waiting is handled as one, with one frame after
+// the last.
+static bool merges_with_next(const XEvent& ev) {
+    if (ev.type == MotionNotify) return true;
+    return (ev.type == ButtonPress || ev.type == ButtonRelease) &&
+           (ev.xbutton.button == Button4 || ev.xbutton.button == Button5);
+}
+
+static bool next_merges() {
+    if (XPending(g_display) == 0) return false;
+    XEvent next;
+    XPeekEvent(g_display, &next);
+    return merges_with_next(next);
+}
+
 static void run_loop() {
     for (;;) {
         if (XPending(g_display) == 0) {
@@ -817,7 +833,14 @@ static void run_loop() {
         }
         XEvent ev;
         XNextEvent(g_display, &ev);
-        const After after = dispatch(ev);
+        After after = dispatch(ev);
+        // A frame owed to a motion or a wheel step waits while more of them
+        // are queued; any other event gets it before it is handled.
+        while (after != After::Quit && merges_with_next(ev) && next_merges()) {
+            XNextEvent(g_display, &ev);
+            const After next = dispatch(ev);
+            if (next != After::Drop) after = next;
+        }
         if (after == After::Quit) return;
         if (after == After::Draw) draw_all();
     }

@@ -122,8 +122,11 @@ void translate_key(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, KeySym
     e.xkey.type = press ? KeyPress : KeyRelease;
     e.xkey.window = window_id(hwnd);
     e.xkey.root = 1;
-    POINT p = {};
-    GetCursorPos(&p);
+    // Where the pointer was when the key went down or up, as the message
+    // says: asking for the cursor now would cost a round trip per key on
+    // X and could find the pointer already elsewhere.
+    const LPARAM pos = static_cast<LPARAM>(GetMessagePos());
+    POINT p = {low_s16(pos), high_s16(pos)};
     ScreenToClient(hwnd, &p);
     e.xkey.x = p.x;
     e.xkey.y = p.y;

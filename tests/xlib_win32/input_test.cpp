@@ -105,6 +105,21 @@ TEST_F(XlibInputTest, KeysGiveKeysymTextAndModifiers) {
     EXPECT_EQ(xt::shell_output("xdotool search --onlyvisible --name '^" + title_ + "$'"), xid_);
 }
 
+// A key event says where the pointer was when the key went down, not where
+// it is when the program reads its queue: here the pointer has moved on
+// before the queue is looked at.
+TEST_F(XlibInputTest, KeysCarryThePointerPositionOfTheirOwnMoment) {
+    ASSERT_EQ(xt::x_command("xdotool mousemove --window " + xid_ +
+                            " 30 20 key a mousemove --window " + xid_ + " 120 90"),
+              0);
+    XEvent e;
+    KeySym keysym = NoSymbol;
+    ASSERT_TRUE(next_key(&e, &keysym));
+    EXPECT_EQ(keysym, XK_a);
+    EXPECT_EQ(e.xkey.x, 30);
+    EXPECT_EQ(e.xkey.y, 20);
+}
+
 TEST_F(XlibInputTest, KeyReleaseHasAKeysymButNoText) {
     ASSERT_EQ(xt::x_command("xdotool key a"), 0);
     XEvent e;

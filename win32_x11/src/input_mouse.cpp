@@ -1,7 +1,11 @@
 // Pointer calls: cursor position, screen/client conversion and capture.
 //
-// Conversions ask the server (TranslateCoordinates) every time, so they are
-// exact even after a window manager moved or reparented the window. Capture
+// Conversions made while an input message of the window is handled use the
+// window's place that the message's X event gave (its root point less its
+// window point), so translating input costs no round trip; any other
+// conversion, and any after the window was configured, asks the server
+// (TranslateCoordinates), so it stays exact after a window manager moved
+// or reparented the window. Capture
 // is an active pointer grab without owner events: every pointer event then
 // reports coordinates relative to the capturing window, negative outside it,
 // as on Windows. Leave tracking rests on the crossing events that the
@@ -20,10 +24,17 @@ namespace {
 
 std::atomic<WindowObj*> g_capture{nullptr};
 
-// The client area's origin on the root window.
+// The client area's origin on the root window: where the input message
+// being handled placed it, else as the server says now.
 bool client_origin(WindowObj* w, int& x, int& y) {
     X11* xc = x11();
     if (!xc || !w) return false;
+    const CurrentMsg& cur = current_queue().current;
+    if (cur.has_origin && cur.hwnd == window_handle(w)) {
+        x = cur.origin.x;
+        y = cur.origin.y;
+        return true;
+    }
     xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
         xc->c, xcb_translate_coordinates(xc->c, w->xid, xc->root, 0, 0), nullptr);
     route_events();  // the reply may have queued other events in XCB

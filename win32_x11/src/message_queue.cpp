@@ -70,6 +70,7 @@ bool take_message(ThreadQueue& q, MSG* out, HWND hwnd, UINT lo, UINT hi, bool re
         if (remove) input_on_remove(m);
         if (remove && m.keymap) keyboard_use_for_text(m.keymap);
         if (remove && m.resize) apply_server_size(m);
+        if (remove) q.current = CurrentMsg{m.msg.hwnd, m.msg.pt, m.has_origin, m.origin};
         *out = m.msg;
         return true;
     }
@@ -235,6 +236,12 @@ void WINAPI PostQuitMessage(int code) {
     q.quit = true;
     q.quit_code = code;
     q.fresh = true;
+}
+
+DWORD WINAPI GetMessagePos(void) {
+    const POINT pt = current_queue().current.pt;
+    return static_cast<DWORD>(static_cast<uint16_t>(pt.x)) |
+           (static_cast<DWORD>(static_cast<uint16_t>(pt.y)) << 16);
 }
 
 LRESULT WINAPI DispatchMessageW(const MSG* msg) {

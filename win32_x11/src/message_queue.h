@@ -23,6 +23,19 @@ struct QueuedMsg {
     UINT vk_side = 0;         // VK_LSHIFT and friends for key messages
     bool resize = false;      // WM_SIZE from the server: resize the buffer first
     KeymapRef keymap;         // key messages: the keymap the key was pressed under
+    // Input from X: where the window's client area was on the root when the
+    // event happened (the event's root point less its window point).
+    bool has_origin = false;
+    POINT origin = {0, 0};
+};
+
+// The message the thread removed last, for GetMessagePos and for the
+// coordinate conversions made while it is handled.
+struct CurrentMsg {
+    HWND hwnd = nullptr;
+    POINT pt = {0, 0};
+    bool has_origin = false;  // cleared when the window is configured meanwhile
+    POINT origin = {0, 0};
 };
 
 // An X event routed to its window's thread, with the keymap in force when
@@ -41,6 +54,7 @@ struct ThreadQueue {
     bool fresh = false;  // a message arrived since the thread last looked
     int wake_fd = -1;    // eventfd, written when another thread adds input
     std::thread::id thread;
+    CurrentMsg current;  // owner thread only
     ~ThreadQueue();
 };
 

@@ -55,6 +55,16 @@ QueuedMsg make_msg(WindowObj* w, UINT message, WPARAM wp, LPARAM lp, uint32_t ti
     return m;
 }
 
+// Input events say where they happened both on the root and in the window,
+// which places the window without asking the server.
+template <typename InputEvent>
+QueuedMsg make_input_msg(WindowObj* w, UINT message, WPARAM wp, LPARAM lp, const InputEvent& e) {
+    QueuedMsg m = make_msg(w, message, wp, lp, e.time, e.root_x, e.root_y);
+    m.has_origin = true;
+    m.origin = POINT{e.root_x - e.event_x, e.root_y - e.event_y};
+    return m;
+}
+
 // X auto-repeat is a release and a press with the same time stamp; Win32
 // sends only repeated key-down messages (with the previous-state bit set).
 bool is_repeat_release(ThreadQueue& q, const xcb_key_press_event_t& e) {
@@ -82,8 +92,7 @@ void translate_key(ThreadQueue& q, WindowObj* w, const xcb_key_press_event_t& e,
     if (!press || was_down) lp |= 1 << 30;
     if (!press) lp |= static_cast<LPARAM>(1u) << 31;
     UINT message = press ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-    QueuedMsg m = make_msg(w, message, k.vk, static_cast<LPARAM>(static_cast<DWORD>(lp)), e.time,
-                           e.root_x, e.root_y);
+    QueuedMsg m = make_input_msg(w, message, k.vk, static_cast<LPARAM>(static_cast<DWORD>(lp)), e);
     m.has_xstate = true;
     m.xstate = e.state;
     m.vk_side = k.vk_side;
@@ -104,8 +113,7 @@ bool is_double_click(WindowObj* w, const ButtonMessages& b, const xcb_button_pre
 void translate_wheel(ThreadQueue& q, WindowObj* w, const xcb_button_press_event_t& e) {
     short delta = e.detail == 4 ? WHEEL_DELTA : -WHEEL_DELTA;
     WPARAM wp = MAKEWPARAM(mk_flags(e.state), delta);
-    QueuedMsg m =
-        make_msg(w, WM_MOUSEWHEEL, wp, MAKELPARAM(e.root_x, e.root_y), e.time, e.root_x, e.root_y);
+    QueuedMsg m = make_input_msg(w, WM_MOUSEWHEEL, wp, MAKELPARAM(e.root_x, e.root_y), e);
     m.has_xstate = true;
     m.xstate = e.state;
     queue_post(q, m);
@@ -131,8 +139,7 @@ void translate_button(ThreadQueue& q, WindowObj* w, const xcb_button_press_event
             w->last_press_x = e.event_x;
             w->last_press_y = e.event_y;
         }
-        QueuedMsg m =
-            make_msg(w, message, mk, MAKELPARAM(e.event_x, e.event_y), e.time, e.root_x, e.root_y);
+        QueuedMsg m = make_input_msg(w, message, mk, MAKELPARAM(e.event_x, e.event_y), e);
         m.has_xstate = true;
         m.xstate = e.state;
         queue_post(q, m);
@@ -144,8 +151,8 @@ void translate_motion(ThreadQueue& q, WindowObj* w, const xcb_motion_notify_even
     // Under a capture motion arrives from outside the window too.
     w->pointer_inside =
         e.event_x >= 0 && e.event_y >= 0 && e.event_x < w->cfg_width && e.event_y < w->cfg_height;
-    QueuedMsg m = make_msg(w, WM_MOUSEMOVE, mk_flags(e.state), MAKELPARAM(e.event_x, e.event_y),
-                           e.time, e.root_x, e.root_y);
+    QueuedMsg m =
+        make_input_msg(w, WM_MOUSEMOVE, mk_flags(e.state), MAKELPARAM(e.event_x, e.event_y), e);
     m.has_xstate = true;
     m.xstate = e.state;
     {
@@ -184,6 +191,9 @@ void translate_expose(ThreadQueue& q, WindowObj* w, const xcb_expose_event_t& e)
 }
 
 void translate_configure(ThreadQueue& q, WindowObj* w, const xcb_configure_notify_event_t& e) {
+    // The window may have moved: the message being handled no longer says
+    // where it is.
+    if (q.current.hwnd == window_handle(w)) q.current.has_origin = false;
     if (e.width == w->cfg_width && e.height == w->cfg_height) return;
     w->cfg_width = e.width;
     w->cfg_height = e.height;

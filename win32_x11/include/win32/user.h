@@ -365,6 +365,7 @@ HMODULE WINAPI GetModuleHandleW(LPCWSTR);
 // ---- Messages ----
 
 BOOL WINAPI PeekMessageW(LPMSG, HWND, UINT, UINT, UINT);
+DWORD WINAPI GetMessagePos(void);
 BOOL WINAPI GetMessageW(LPMSG, HWND, UINT, UINT);
 BOOL WINAPI TranslateMessage(const MSG*);
 LRESULT WINAPI DispatchMessageW(const MSG*);
