@@ -45,16 +45,17 @@ ArcEnds arc_points(int x, int y, int width, int height, int angle1, int angle2) 
     return e;
 }
 
-// Runs draw(dc, gc) with the GC applied to drawable d; 0 when d has no
-// buffer or no GC is at hand.
+// Runs draw(dc, gc) with the GC applied to drawable d, which changes within
+// bounds (null: anywhere); 0 when d has no buffer or no GC is at hand.
 template <typename Draw>
-int draw_into(Drawable d, GC gc, Fill fill, Draw draw) {
+int draw_into(Drawable d, GC gc, Fill fill, Draw draw, const RECT* bounds = nullptr) {
     Lock lock(g_mu);
     DrawableImpl* target = lookup_buffer(d);
     _XGC* g = gc_or_default(gc);
     if (!target || !g) return 0;
     Applied applied = apply_gc(*target, *g, fill);
     draw(target->memory_dc, *g);
+    note_drawn(*target, *g, bounds);
     return 1;
 }
 
@@ -170,6 +171,7 @@ int XFillRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width
     y = clamp_coord(y);
     RECT r = {x, y, x + clamp_extent(width), y + clamp_extent(height)};
     FillRect(target->memory_dc, &r, applied.brush());
+    note_drawn(*target, *g, &r);
     return 1;
 }
 
@@ -202,11 +204,15 @@ int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x, int src_y
     Lock lock(g_mu);
     DrawableImpl* from = lookup_buffer(src);
     if (!from) return 0;
-    return draw_into(dest, gc, Fill::kHollow, [&](HDC dc, const _XGC&) {
-        BitBlt(dc, clamp_coord(dest_x), clamp_coord(dest_y), clamp_extent(width),
-               clamp_extent(height), from->memory_dc, clamp_coord(src_x), clamp_coord(src_y),
-               SRCCOPY);
-    });
+    const int x = clamp_coord(dest_x), y = clamp_coord(dest_y);
+    const RECT bounds = {x, y, x + clamp_extent(width), y + clamp_extent(height)};
+    return draw_into(
+        dest, gc, Fill::kHollow,
+        [&](HDC dc, const _XGC&) {
+            BitBlt(dc, x, y, clamp_extent(width), clamp_extent(height), from->memory_dc,
+                   clamp_coord(src_x), clamp_coord(src_y), SRCCOPY);
+        },
+        &bounds);
 }
 
 }  // extern "C"

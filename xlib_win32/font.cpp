@@ -180,6 +180,7 @@ int XDrawString(Display*, Drawable d, GC gc, int x, int y, const char* s, int le
     SetTextAlign(target->memory_dc, TA_LEFT | TA_BASELINE);
     Wide w = length > 0 ? widen_prefix(s, length) : Wide{L"", 0};
     TextOutW(target->memory_dc, x, y, w.text, w.length);
+    note_drawn(*target, *g);
     return 1;
 }
 

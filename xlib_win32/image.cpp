@@ -133,8 +133,36 @@ bool has_clip(const _XGC* gc) {
     return gc && (gc->clip_mask != 0 || gc->has_clip_rects);
 }
 
+// Rows of the image straight into [x0, x1) x [y0, y1) of the buffer (cut to
+// it), the image's (src_x, src_y) landing on (dest_x, dest_y).
+void put_rows(DrawableImpl& target, XImage* img, int src_x, int src_y, int dest_x, int dest_y,
+              int x0, int y0, int x1, int y1) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, target.width);
+    y1 = std::min(y1, target.height);
+    for (int y = y0; y < y1 && x0 < x1; ++y) {
+        uint32_t* row = target.pixels + static_cast<size_t>(y) * target.width;
+        read_row(img, src_x + (x0 - dest_x), src_y + (y - dest_y), x1 - x0, row + x0);
+    }
+    note_changed(target, RECT{x0, y0, x1, y1});
+}
+
 int put_clipped(DrawableImpl& target, const _XGC& gc, XImage* img, int src_x, int src_y, int dest_x,
                 int dest_y, int width, int height) {
+    if (!gc.clip_mask) {
+        // Clip rectangles: each one's part of the image is copied like an
+        // unclipped put (the function plays no part in either), without a
+        // buffer in between. Overlapping rectangles copy the same pixels.
+        for (const XRectangle& c : gc.clip_rects) {
+            const int cx = clamp_coord(int64_t(c.x) + gc.clip_x_origin);
+            const int cy = clamp_coord(int64_t(c.y) + gc.clip_y_origin);
+            put_rows(target, img, src_x, src_y, dest_x, dest_y, std::max(cx, dest_x),
+                     std::max(cy, dest_y), std::min(cx + int(c.width), dest_x + width),
+                     std::min(cy + int(c.height), dest_y + height));
+        }
+        return 1;
+    }
     DrawableImpl temp;
     if (!make_dib(temp, width, height)) return 0;
     for (int i = 0; i < height; ++i) {
@@ -144,6 +172,8 @@ int put_clipped(DrawableImpl& target, const _XGC& gc, XImage* img, int src_x, in
         Applied applied = apply_gc(target, gc, Fill::kHollow);
         BitBlt(target.memory_dc, dest_x, dest_y, width, height, temp.memory_dc, 0, 0, SRCCOPY);
     }
+    const RECT bounds = {dest_x, dest_y, dest_x + width, dest_y + height};
+    note_drawn(target, gc, &bounds);
     free_dib(temp);
     return 1;
 }
@@ -248,12 +278,7 @@ int XPutImage(Display*, Drawable d, GC gc, XImage* img, int src_x, int src_y, in
     _XGC* g = gc_or_default(gc);
     if (has_clip(g)) return put_clipped(*target, *g, img, src_x, src_y, dest_x, dest_y, w, h);
     // Straight into the buffer: the GC's function and colours play no part.
-    int k0 = std::max(0, -dest_x), k1 = std::min(w, target->width - dest_x);
-    int i0 = std::max(0, -dest_y), i1 = std::min(h, target->height - dest_y);
-    for (int i = i0; i < i1 && k0 < k1; ++i) {
-        uint32_t* row = target->pixels + static_cast<size_t>(dest_y + i) * target->width;
-        read_row(img, src_x + k0, src_y + i, k1 - k0, row + dest_x + k0);
-    }
+    put_rows(*target, img, src_x, src_y, dest_x, dest_y, dest_x, dest_y, dest_x + w, dest_y + h);
     return 1;
 }
 

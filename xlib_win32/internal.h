@@ -77,9 +77,14 @@ struct DrawableImpl {
     bool mapped = false;
     // A WM_MOUSELEAVE is asked for (TrackMouseEvent lasts until one comes).
     bool tracking_leave = false;
-    // The native window already shows this buffer; every widget flushes after
-    // its draw, and only the first flush after a change needs to copy it.
+    // What the native window does not show yet: nothing (presented), a few
+    // rectangles, or the whole buffer. Every widget flushes after its draw;
+    // only the first flush after a change copies, and only what changed.
     bool presented = false;
+    bool changed_all = true;
+    static constexpr int kChangedMax = 16;
+    int changed_count = 0;
+    RECT changed[kChangedMax] = {};
 };
 
 struct FontImpl {
@@ -116,9 +121,14 @@ extern const wchar_t kWindowClass[];
 // ---- Drawables and their buffers ----
 
 DrawableImpl* lookup(Drawable);
-// Null unless it has pixels. Callers may write, so the buffer counts as no
-// longer presented (a read costs at most one extra copy at the next flush).
+// Null unless it has pixels. Callers that write say what they wrote with
+// note_changed or note_drawn.
 DrawableImpl* lookup_buffer(Drawable);
+// The rectangle [left, right) x [top, bottom) of the buffer was written.
+void note_changed(DrawableImpl&, RECT);
+// A call drew through gc within bounds (null: anywhere): what its clip
+// rectangles let through, else the bounds, else the whole buffer.
+void note_drawn(DrawableImpl&, const _XGC&, const RECT* bounds = nullptr);
 bool make_dib(DrawableImpl&, int width, int height);
 void resize_dib(DrawableImpl&, int width, int height);
 void free_dib(DrawableImpl&);

@@ -44,9 +44,71 @@ DrawableImpl* lookup(Drawable id) {
 
 DrawableImpl* lookup_buffer(Drawable id) {
     DrawableImpl* d = lookup(id);
-    if (!d || !d->pixels) return nullptr;
-    d->presented = false;
-    return d;
+    return d && d->pixels ? d : nullptr;
+}
+
+namespace {
+
+bool rects_meet(const RECT& a, const RECT& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+RECT bounds_of(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+void changed_everything(DrawableImpl& d) {
+    d.presented = false;
+    d.changed_all = true;
+    d.changed_count = 0;
+}
+
+}  // namespace
+
+// The list stays disjoint: a rectangle that meets listed ones takes them in;
+// when it is full, everything counts as changed (a frame that changed more
+// than sixteen separate areas copies the buffer whole).
+void note_changed(DrawableImpl& d, RECT r) {
+    r = RECT{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, d.width),
+             std::min<LONG>(r.bottom, d.height)};
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    d.presented = false;
+    if (d.changed_all) return;
+    for (int i = 0; i < d.changed_count;) {
+        if (!rects_meet(d.changed[i], r)) {
+            ++i;
+            continue;
+        }
+        r = bounds_of(d.changed[i], r);
+        d.changed[i] = d.changed[--d.changed_count];
+        i = 0;
+    }
+    if (d.changed_count == DrawableImpl::kChangedMax) {
+        changed_everything(d);
+        return;
+    }
+    d.changed[d.changed_count++] = r;
+}
+
+void note_drawn(DrawableImpl& d, const _XGC& gc, const RECT* bounds) {
+    const RECT all = {0, 0, d.width, d.height};
+    const RECT b = bounds ? *bounds : all;
+    if (gc.clip_mask || !gc.has_clip_rects) {
+        if (bounds) {
+            note_changed(d, b);
+        } else {
+            changed_everything(d);
+        }
+        return;
+    }
+    for (const XRectangle& c : gc.clip_rects) {
+        const LONG x = clamp_coord(int64_t(c.x) + gc.clip_x_origin);
+        const LONG y = clamp_coord(int64_t(c.y) + gc.clip_y_origin);
+        note_changed(
+            d, RECT{std::max<LONG>(x, b.left), std::max<LONG>(y, b.top),
+                    std::min<LONG>(x + c.width, b.right), std::min<LONG>(y + c.height, b.bottom)});
+    }
 }
 
 bool make_dib(DrawableImpl& d, int width, int height) {
@@ -74,7 +136,7 @@ bool make_dib(DrawableImpl& d, int width, int height) {
     d.memory_dc = dc;
     d.bitmap = bitmap;
     d.pixels = static_cast<uint32_t*>(bits);
-    d.presented = false;
+    changed_everything(d);
     d.width = width;
     d.height = height;
     return true;
@@ -110,7 +172,7 @@ void resize_dib(DrawableImpl& d, int width, int height) {
     d.pixels = fresh.pixels;
     d.width = fresh.width;
     d.height = fresh.height;
-    d.presented = false;
+    changed_everything(d);
 }
 
 // Fills [x0, x1) x [y0, y1), cut to the buffer.
@@ -120,7 +182,7 @@ void fill_pixels(DrawableImpl& d, int x0, int y0, int x1, int y1, uint32_t pixel
     x1 = std::min(x1, d.width);
     y1 = std::min(y1, d.height);
     if (!d.pixels || x0 >= x1 || y0 >= y1) return;
-    d.presented = false;
+    note_changed(d, RECT{x0, y0, x1, y1});
     for (int y = y0; y < y1; ++y) {
         std::fill_n(d.pixels + static_cast<size_t>(y) * d.width + x0, x1 - x0, pixel);
     }
@@ -138,8 +200,22 @@ void present(DrawableImpl& d) {
     if (!d.window_handle || !d.memory_dc) return;
     HDC dc = GetDC(d.window_handle);
     if (!dc) return;
-    d.presented = BitBlt(dc, 0, 0, d.width, d.height, d.memory_dc, 0, 0, SRCCOPY) != FALSE;
+    bool ok = true;
+    if (d.changed_all) {
+        ok = BitBlt(dc, 0, 0, d.width, d.height, d.memory_dc, 0, 0, SRCCOPY) != FALSE;
+    } else {
+        for (int i = 0; i < d.changed_count; ++i) {
+            const RECT& r = d.changed[i];
+            ok = BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, d.memory_dc, r.left,
+                        r.top, SRCCOPY) != FALSE &&
+                 ok;
+        }
+    }
     ReleaseDC(d.window_handle, dc);
+    if (!ok) return;
+    d.presented = true;
+    d.changed_all = false;
+    d.changed_count = 0;
 }
 
 }  // namespace xlib_win32

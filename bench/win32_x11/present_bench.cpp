@@ -85,7 +85,7 @@ void upload(benchmark::State& state, Path path) {
     double total = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        w->present.dirty = RECT{0, 0, kWidth, kHeight};
+        w->present.dirty.add(RECT{0, 0, kWidth, kHeight});
         w32x::present_upload(*w);
         server_round_trip(x);
         total += std::chrono::duration<double>(Clock::now() - t0).count();

@@ -357,20 +357,45 @@ TEST(GdiWindowDc, DrawingRecordsTheChangedAreaForTheUpload) {
     ws.surface = {pixels.data(), 20, 10, 20};
     HDC dc = w32x::dc_create_for_window(nullptr, &ws);
     ASSERT_NE(dc, nullptr);
+    auto rect_is = [](const RECT& r, RECT want) {
+        return r.left == want.left && r.top == want.top && r.right == want.right &&
+               r.bottom == want.bottom;
+    };
     RECT r = {2, 3, 5, 4};
     FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    EXPECT_EQ(ws.dirty.left, 2);
-    EXPECT_EQ(ws.dirty.bottom, 4);
+    ASSERT_EQ(ws.dirty.count, 1);
+    EXPECT_TRUE(rect_is(ws.dirty.r[0], {2, 3, 5, 4}));
+    // A separate area stays separate, so the upload does not take the box
+    // around both; the part beyond the buffer is cut off.
+    RECT corner = {18, 8, 25, 15};
+    FillRect(dc, &corner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ASSERT_EQ(ws.dirty.count, 2);
+    EXPECT_TRUE(rect_is(ws.dirty.r[1], {18, 8, 20, 10}));
+    // Drawing that meets both joins them into one.
     SetPixelV(dc, 19, 9, 0);
-    EXPECT_EQ(ws.dirty.left, 2);
-    EXPECT_EQ(ws.dirty.top, 3);
-    EXPECT_EQ(ws.dirty.right, 20);
-    EXPECT_EQ(ws.dirty.bottom, 10);
+    EXPECT_EQ(ws.dirty.count, 2);
+    RECT bridge = {4, 3, 19, 9};
+    FillRect(dc, &bridge, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ASSERT_EQ(ws.dirty.count, 1);
+    EXPECT_TRUE(rect_is(ws.dirty.r[0], {2, 3, 20, 10}));
     // Drawing entirely outside the buffer changes nothing.
-    ws.dirty = {0, 0, 0, 0};
+    ws.dirty.clear();
     MoveToEx(dc, -50, -5, nullptr);
     LineTo(dc, -1, -5);
-    EXPECT_EQ(ws.dirty.right, 0);
+    EXPECT_TRUE(ws.dirty.empty());
+    // More separate areas than the list holds: each joins the one it grows
+    // least, and everything drawn stays covered.
+    for (int i = 0; i < 20; ++i) SetPixelV(dc, i, i % 2 == 0 ? 0 : 9, 0);
+    EXPECT_LE(ws.dirty.count, w32x::DirtyRects::kMax);
+    for (int i = 0; i < 20; ++i) {
+        const int y = i % 2 == 0 ? 0 : 9;
+        bool covered = false;
+        for (int k = 0; k < ws.dirty.count; ++k) {
+            const RECT& d = ws.dirty.r[k];
+            covered = covered || (i >= d.left && i < d.right && y >= d.top && y < d.bottom);
+        }
+        EXPECT_TRUE(covered) << i;
+    }
     // Window DCs do not take bitmaps.
     Dib d(2, 2);
     SelectObject(d.dc, d.old);

@@ -8,6 +8,8 @@
 // Limits: DIB sections are 32 bits per pixel only; brushes are solid or null.
 #include "gdi_objects.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -193,21 +195,59 @@ Surface dc_surface(const DcObj& dc) {
     return Surface{};
 }
 
+namespace {
+
+bool rects_meet(const RECT& a, const RECT& b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+RECT bounds_of(const RECT& a, const RECT& b) {
+    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                std::max(a.bottom, b.bottom)};
+}
+
+long long area_of(const RECT& a) {
+    return static_cast<long long>(a.right - a.left) * (a.bottom - a.top);
+}
+
+}  // namespace
+
+void DirtyRects::add(RECT n) {
+    if (n.left >= n.right || n.top >= n.bottom) return;
+    // Merging can make the grown rectangle meet others: repeat until none.
+    for (int i = 0; i < count;) {
+        if (!rects_meet(r[i], n)) {
+            ++i;
+            continue;
+        }
+        n = bounds_of(r[i], n);
+        r[i] = r[--count];
+        i = 0;
+    }
+    if (count < kMax) {
+        r[count++] = n;
+        return;
+    }
+    int best = 0;
+    long long best_growth = -1;
+    for (int i = 0; i < count; ++i) {
+        const long long growth = area_of(bounds_of(r[i], n)) - area_of(r[i]);
+        if (best_growth < 0 || growth < best_growth) {
+            best = i;
+            best_growth = growth;
+        }
+    }
+    const RECT grown = bounds_of(r[best], n);
+    r[best] = r[--count];
+    add(grown);
+}
+
 void dc_touch(DcObj& dc, const RECT& r) {
     if (!dc.window) return;
     const Surface& s = dc.window->surface;
     RECT c = {r.left < 0 ? 0 : r.left, r.top < 0 ? 0 : r.top, r.right > s.width ? s.width : r.right,
               r.bottom > s.height ? s.height : r.bottom};
-    if (c.left >= c.right || c.top >= c.bottom) return;
-    RECT& d = dc.window->dirty;
-    if (d.left >= d.right || d.top >= d.bottom) {
-        d = c;
-        return;
-    }
-    if (c.left < d.left) d.left = c.left;
-    if (c.top < d.top) d.top = c.top;
-    if (c.right > d.right) d.right = c.right;
-    if (c.bottom > d.bottom) d.bottom = c.bottom;
+    dc.window->dirty.add(c);
 }
 
 HDC dc_create_for_window(HWND hwnd, WindowSurface* surface) {

@@ -76,12 +76,27 @@ struct FontObj : GdiObject {
     FontImpl* impl = nullptr;
 };
 
+// Areas changed since the last upload: a few disjoint rectangles. A new
+// one that meets a listed one is merged with it (and what that grows into);
+// when the list is full it joins the one whose bounds it grows least. So a
+// frame that changes a few separate widgets uploads those, not the box
+// around them.
+struct DirtyRects {
+    static constexpr int kMax = 16;
+    RECT r[kMax];
+    int count = 0;
+
+    void add(RECT);
+    void clear() { count = 0; }
+    bool empty() const { return count == 0; }
+};
+
 // A window's presentation buffer, owned by the window module. Drawing into a
-// window DC unions the touched area into `dirty`; the window module uploads
-// it and clears `dirty` when the owning thread next looks at its queue.
+// window DC adds the touched area to `dirty`; the window module uploads it
+// and clears `dirty` when the owning thread next looks at its queue.
 struct WindowSurface {
     Surface surface;
-    RECT dirty = {0, 0, 0, 0};
+    DirtyRects dirty;
 };
 
 struct DcObj : GdiObject {

@@ -81,13 +81,14 @@ bool present_resize(WindowObj& w, int width, int height) {
     free_buffer(w.buffer);
     w.buffer = nb;
     w.present.surface = Surface{nb.pixels, width, height, width};
-    w.present.dirty = RECT{0, 0, width, height};
+    w.present.dirty.clear();
+    w.present.dirty.add(RECT{0, 0, width, height});
     return true;
 }
 
 void present_release(WindowObj& w) {
     w.present.surface = Surface{};
-    w.present.dirty = RECT{0, 0, 0, 0};
+    w.present.dirty.clear();
     free_buffer(w.buffer);
 }
 

@@ -1,6 +1,7 @@
-// Uploads a window's presentation buffer to its X window: the area drawn
-// since the last upload (WindowSurface::dirty, set by drawing into window
-// DCs) together with the area the server lost (exposures).
+// Uploads a window's presentation buffer to its X window: the rectangles
+// drawn since the last upload (WindowSurface::dirty, set by drawing into
+// window DCs) together with the area the server lost (exposures), one
+// request per rectangle.
 //
 // Runs when the owning thread looks at its queue, so a frame of many draws
 // and flushes costs one upload. MIT-SHM when the buffer is a segment, else
@@ -64,24 +65,31 @@ void put_bands(X11* x, WindowObj& w, const RECT& r) {
 void present_upload(WindowObj& w) {
     X11* x = x11();
     if (!x || w.destroyed) return;
-    RECT r;
+    RECT lost;
     {
         std::lock_guard<std::mutex> lock(window_mu());
-        r = w.exposed;
+        lost = w.exposed;
         w.exposed = RECT{0, 0, 0, 0};
     }
-    rect_union(r, w.present.dirty);
-    w.present.dirty = RECT{0, 0, 0, 0};
+    DirtyRects& dirty = w.present.dirty;
+    dirty.add(lost);
     const Surface& s = w.present.surface;
-    r = rect_clip(r, s.width, s.height);
-    if (rect_empty(r) || !s.pixels) return;
-    if (w.buffer.shmseg) {
-        xcb_shm_put_image(x->c, w.xid, x->gc, s.width, s.height, r.left, r.top, r.right - r.left,
-                          r.bottom - r.top, r.left, r.top, x->depth, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
-                          w.buffer.shmseg, 0);
-    } else {
-        put_bands(x, w, r);
+    if (dirty.empty() || !s.pixels) {
+        dirty.clear();
+        return;
     }
+    for (int i = 0; i < dirty.count; ++i) {
+        const RECT r = rect_clip(dirty.r[i], s.width, s.height);
+        if (rect_empty(r)) continue;
+        if (w.buffer.shmseg) {
+            xcb_shm_put_image(x->c, w.xid, x->gc, s.width, s.height, r.left, r.top,
+                              r.right - r.left, r.bottom - r.top, r.left, r.top, x->depth,
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, w.buffer.shmseg, 0);
+        } else {
+            put_bands(x, w, r);
+        }
+    }
+    dirty.clear();
     xcb_flush(x->c);
 }
 
