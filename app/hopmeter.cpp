@@ -41,6 +41,7 @@
 #include "common/system_stats.h"
 #include "common/worker.h"
 #include "toolkit/button.h"
+#include "toolkit/design/design.h"
 #include "toolkit/entry.h"
 #include "toolkit/graph.h"
 #include "toolkit/label.h"
@@ -523,6 +524,7 @@ static void refresh_view() {
         g_graph->series.push_back(std::move(line));
         g_graph->x_labels = x_axis_labels(g_hist.size(), entry_interval());
         if (g_opts.top > 0) g_graph->x_notes = hover_notes();
+        g_graph->mark_changed();
     }
     set_label(g_summary_label, summary_text());
 }
@@ -647,47 +649,195 @@ static void do_selftest() {
 // Frame
 // ---------------------------------------------------------------------------
 
-// The drawing of one frame, without the upload. The whole window is cleared
-// to its background first: cards blend their anti-aliased rims and shadows
-// over the pixels they read back and text is blended over what lies below
-// it, so a frame drawn over the previous one would darken the shadows and
-// thicken the text a little more every time. The clear covers every area
-// that changes. Widgets that do not exist yet are skipped.
-static void draw_widgets() {
-    XClearWindow(g_display, g_window);
-    if (g_title_label) g_title_label->draw();
-    if (g_status_label) g_status_label->draw();
-    if (g_info_label) g_info_label->draw();
-    if (g_graph) g_graph->draw();
-    if (g_spark_label) g_spark_label->draw();
-    if (g_interval_label) g_interval_label->draw();
-    if (g_interval_entry) g_interval_entry->draw();
-    if (g_refresh_button) g_refresh_button->draw();
-    if (g_stop_button) g_stop_button->draw();
-    if (g_mock_button) g_mock_button->draw();
-    if (g_selftest_button) g_selftest_button->draw();
-    if (g_summary_label) g_summary_label->draw();
+// Frames redraw only what changed. Each widget says whether its look
+// changed since its last draw (widget_look_changed); the frame clears the
+// areas those widgets covered before and cover now, redraws every widget
+// that reaches into them in the usual order, clipped to them, and uploads
+// and keeps only them. Cards blend their anti-aliased rims and shadows over
+// what lies below and text is blended too, so what is redrawn must be
+// cleared first and everything under it redrawn: with the same drawing in
+// the same order, the pixels equal a full redraw's. A full frame (clear the
+// whole window, draw everything) comes first, after a size change and when
+// an exposure cannot be answered from the kept copy.
+
+// The widgets in drawing order; a slot stays null until its widget exists.
+enum class Kind { Label, Graph, Entry, Button };
+
+struct FramePart {
+    WidgetCommon* widget;
+    Kind kind;
+};
+
+constexpr int kFrameParts = 12;
+
+struct Ink {
+    int x0, y0, x1, y1;
+};
+
+static bool g_frame_full = true;  // the next frame draws the whole window
+static int g_frame_w = 0;         // window size of the last frame
+static int g_frame_h = 0;
+static Ink g_inks[kFrameParts];  // what each widget's last draw covered
+static xf::Damage g_damage;      // the frame being drawn
+
+static void frame_parts(FramePart out[kFrameParts]) {
+    const FramePart parts[kFrameParts] = {
+        {g_title_label, Kind::Label},      {g_status_label, Kind::Label},
+        {g_info_label, Kind::Label},       {g_graph, Kind::Graph},
+        {g_spark_label, Kind::Label},      {g_interval_label, Kind::Label},
+        {g_interval_entry, Kind::Entry},   {g_refresh_button, Kind::Button},
+        {g_stop_button, Kind::Button},     {g_mock_button, Kind::Button},
+        {g_selftest_button, Kind::Button}, {g_summary_label, Kind::Label},
+    };
+    std::copy(parts, parts + kFrameParts, out);
 }
 
-// One complete frame: drawn, shown (the flush uploads the window's buffer)
-// and kept as the retained copy for later exposures.
+// Everything a widget's draw can touch: its rectangle; with rounding, the
+// card's rim and shadow around it; a label's text where it runs past the
+// right edge; the graph's series and readout where they run past it (the
+// graph does not cut them to its plot); an entry's last character that
+// starts inside and ends outside. Two pixels more for glyphs that reach beyond their advance.
+static Ink ink_of(const FramePart& p) {
+    WidgetCommon& w = *p.widget;
+    const int m = p.kind != Kind::Label && xf::rounded_enabled() ? xf::shadow_margin() : 2;
+    Ink ink{w.x0 - m, w.y0 - m, w.x1 + m, w.y1 + m};
+    if (p.kind == Kind::Label) {
+        const SStyle style = widget_style(w);
+        const int pad = xf::text_pad(xf::font_height(style.font));
+        ink.x1 = std::max(ink.x1, w.x0 + pad + xf::text_width_cached(style.font, w.text) + m);
+    } else if (p.kind == Kind::Graph) {
+        int x0, y0, x1, y1;
+        xgraph_ink(*static_cast<XGraph*>(p.widget), x0, y0, x1, y1);
+        ink = Ink{std::min(ink.x0, x0 - 2), std::min(ink.y0, y0 - 2), std::max(ink.x1, x1 + 2),
+                  std::max(ink.y1, y1 + 2)};
+    } else if (p.kind == Kind::Entry) {
+        const SStyle style = widget_style(w);
+        ink.x1 += style.font ? style.font->ascent + style.font->descent : 16;
+    }
+    return ink;
+}
+
+// Widgets leave line width and style in the shared GC; each starts from
+// the same state, so that a widget drawn alone draws what it draws among
+// the others.
+static void reset_gc() {
+    XGCValues v{};
+    v.line_width = 1;
+    v.line_style = LineSolid;
+    XChangeGC(g_display, g_gc, GCLineWidth | GCLineStyle, &v);
+}
+
+static void draw_part(const FramePart& p) {
+    reset_gc();
+    switch (p.kind) {
+        case Kind::Label:
+            static_cast<GtkLabel*>(p.widget)->draw();
+            break;
+        case Kind::Graph:
+            static_cast<XGraph*>(p.widget)->draw();
+            break;
+        case Kind::Entry:
+            static_cast<GtkEntry*>(p.widget)->draw();
+            break;
+        case Kind::Button:
+            static_cast<GtkButton*>(p.widget)->draw();
+            break;
+    }
+}
+
+static void draw_everything(const FramePart parts[kFrameParts]) {
+    XClearWindow(g_display, g_window);
+    for (int i = 0; i < kFrameParts; ++i) {
+        if (!parts[i].widget) continue;
+        g_inks[i] = ink_of(parts[i]);
+        draw_part(parts[i]);
+        widget_look_drawn(*parts[i].widget);
+    }
+}
+
+// The damage of the changed widgets; false when nothing changed.
+static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFrameParts]) {
+    g_damage.count = 0;
+    for (int i = 0; i < kFrameParts; ++i) {
+        if (!parts[i].widget) continue;
+        now[i] = ink_of(parts[i]);
+        if (!widget_look_changed(*parts[i].widget)) continue;
+        xf::damage_add(g_damage, g_inks[i].x0, g_inks[i].y0, g_inks[i].x1, g_inks[i].y1);
+        xf::damage_add(g_damage, now[i].x0, now[i].y0, now[i].x1, now[i].y1);
+    }
+    return g_damage.count > 0;
+}
+
+static void draw_damage(const FramePart parts[kFrameParts], const Ink now[kFrameParts]) {
+    for (int i = 0; i < g_damage.count; ++i) {
+        const XRectangle& r = g_damage.rects[i];
+        XClearArea(g_display, g_window, r.x, r.y, r.width, r.height, False);
+    }
+    XSetClipRectangles(g_display, g_gc, 0, 0, g_damage.rects, g_damage.count, Unsorted);
+    xf::frame_damage() = &g_damage;
+    for (int i = 0; i < kFrameParts; ++i) {
+        if (!parts[i].widget) continue;
+        const Ink& a = g_inks[i];
+        const Ink& b = now[i];
+        if (!xf::damage_meets(g_damage, std::min(a.x0, b.x0), std::min(a.y0, b.y0),
+                              std::max(a.x1, b.x1), std::max(a.y1, b.y1)))
+            continue;
+        draw_part(parts[i]);
+        g_inks[i] = now[i];
+        widget_look_drawn(*parts[i].widget);
+    }
+    xf::frame_damage() = nullptr;
+    XSetClipMask(g_display, g_gc, None);
+}
+
+// The drawing of one full frame, without the upload.
+static void draw_widgets() {
+    FramePart parts[kFrameParts];
+    frame_parts(parts);
+    draw_everything(parts);
+}
+
+// One frame: drawn, shown (the flush uploads what changed) and kept as the
+// retained copy for later exposures. Widgets that do not exist yet are
+// skipped.
 static void draw_all() {
     if (!g_display || !g_window) return;
+    FramePart parts[kFrameParts];
+    frame_parts(parts);
+    XWindowAttributes wa{};
+    if (XGetWindowAttributes(g_display, g_window, &wa) &&
+        (wa.width != g_frame_w || wa.height != g_frame_h)) {
+        g_frame_w = wa.width;
+        g_frame_h = wa.height;
+        g_frame_full = true;
+    }
+    const bool full = g_frame_full;
+    Ink now[kFrameParts];
+    if (!full && !collect_damage(parts, now)) return;
+    g_frame_full = false;
     // Under the display lock from the first draw to the flush: the
     // screenshot, taken on the worker's thread under the same lock, sees
     // the frame before or after, never half of it.
     XLockDisplay(g_display);
-    draw_widgets();
+    if (full)
+        draw_widgets();
+    else
+        draw_damage(parts, now);
     XFlush(g_display);
     XUnlockDisplay(g_display);
     qz_frame_drawn();
-    xf::capture_scene(g_display, g_window);
+    if (full)
+        xf::capture_scene(g_display, g_window);
+    else
+        xf::capture_scene_damage(g_display, g_window, g_damage);
 }
 
 // Every exposure is answered by itself, from the retained copy where the
 // render mode keeps one, else by a new frame.
 static void on_expose(const XExposeEvent& e) {
-    if (!xf::restore_scene(g_display, g_window, e.x, e.y, e.width, e.height)) draw_all();
+    if (xf::restore_scene(g_display, g_window, e.x, e.y, e.width, e.height)) return;
+    g_frame_full = true;
+    draw_all();
 }
 
 // ---------------------------------------------------------------------------
@@ -706,11 +856,8 @@ static GtkButton* const* buttons() {
     return list;
 }
 
-static After on_key_press(XEvent& ev) {
-    char text[32];
-    KeySym sym = NoSymbol;
-    int n = XLookupString(&ev.xkey, text, 31, &sym, nullptr);
-    text[n < 0 ? 0 : (n > 31 ? 31 : n)] = '\0';
+// A key with its text, offered to the entry, the buttons and the graph.
+static After handle_key(KeySym sym, const char* text) {
     const bool consumed = g_interval_entry->on_key(sym, text);
     // A changed interval relabels the graph's axis at once.
     if (consumed) refresh_view();
@@ -719,6 +866,14 @@ static After on_key_press(XEvent& ev) {
         if (list[i]->on_key(sym, text)) return After::Draw;
     if (consumed) return After::Draw;
     return g_graph->on_key(sym) ? After::Draw : After::Drop;
+}
+
+static After on_key_press(XEvent& ev) {
+    char text[32];
+    KeySym sym = NoSymbol;
+    int n = XLookupString(&ev.xkey, text, 31, &sym, nullptr);
+    text[n < 0 ? 0 : (n > 31 ? 31 : n)] = '\0';
+    return handle_key(sym, text);
 }
 
 static After on_button_press(XEvent& ev) {
@@ -791,6 +946,14 @@ static After dispatch(XEvent& ev) {
 // Main loop
 // ---------------------------------------------------------------------------
 
+// The views after a sample was recorded.
+static void show_sample() {
+    set_info_label();
+    set_spark_label();
+    refresh_view();
+    draw_all();
+}
+
 // One idle turn: wait for input or for the interval; a wait that runs out
 // while watching takes one sample. Input, an interrupted or a failed wait
 // start over without drawing.
@@ -799,13 +962,11 @@ static void idle_turn() {
     if (QZXWaitForInput(g_display, ms) != 0) return;
     if (!g_tracking) return;
     if (take_sample()) {
-        set_info_label();
-        set_spark_label();
-        refresh_view();
-    } else {
-        set_status("/proc/stat went away");
-        refresh_view();
+        show_sample();
+        return;
     }
+    set_status("/proc/stat went away");
+    refresh_view();
     draw_all();
 }
 
@@ -878,6 +1039,7 @@ static void create_window(int screen) {
         w = QZXDisplayWidth(g_display, screen) - 2;
         h = QZXDisplayHeight(g_display, screen) - 2;
     }
+    g_frame_full = true;
     g_window = XCreateSimpleWindow(g_display, QZXRootWindow(g_display, screen), x, y,
                                    static_cast<unsigned>(w), static_cast<unsigned>(h), 1,
                                    QZXBlackPixel(g_display, screen), window_background(screen));

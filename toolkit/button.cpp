@@ -50,12 +50,14 @@ bool GtkButton::on_button_press(int x, int y, unsigned int button) {
     if (!enabled || button != 1) return false;
     focused = true;
     pressed = true;
+    mark_changed();
     return true;
 }
 
 bool GtkButton::on_button_release(int x, int y, unsigned int button) {
     if (!pressed || button != 1) return false;
     pressed = false;
+    mark_changed();
     if (!visible || !hit(*this, x, y)) return true;
     activate();
     return true;

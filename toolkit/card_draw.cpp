@@ -8,7 +8,8 @@
 // depth 24 or more; anything else declines so that callers draw plainly.
 // The blend buffer is kept across calls, and the layer reuses its image
 // records, so that a warm draw allocates nothing. Each row's run of opaque
-// card pixels, found once per rendering, is copied without blending.
+// card pixels, found once per rendering, is copied without blending. While
+// a frame redraws only its damage, a card blends only inside it.
 #include <algorithm>
 #include <cstring>
 
@@ -198,7 +199,22 @@ bool draw_card(Display* dpy, Drawable d, GC gc, int x0, int y0, int x1, int y1, 
     const int ox = static_cast<int>(lox), oy = static_cast<int>(loy);
     const ClipRect c{std::max(ox, 0), std::max(oy, 0), static_cast<int>(right),
                      static_cast<int>(bottom_edge)};
-    if (blend_onto(dpy, d, gc, card, ox, oy, c)) return true;
+    if (const Damage* damage = frame_damage()) {
+        // Only the frame's rectangles are redrawn: blending elsewhere would
+        // be clipped away.
+        bool ok = true;
+        for (int i = 0; i < damage->count && ok; ++i) {
+            const XRectangle& r = damage->rects[i];
+            const ClipRect part{std::max(c.left, int(r.x)), std::max(c.top, int(r.y)),
+                                std::min(c.right, r.x + int(r.width)),
+                                std::min(c.bottom, r.y + int(r.height))};
+            if (part.right <= part.left || part.bottom <= part.top) continue;
+            ok = blend_onto(dpy, d, gc, card, ox, oy, part);
+        }
+        if (ok) return true;
+    } else if (blend_onto(dpy, d, gc, card, ox, oy, c)) {
+        return true;
+    }
     // The window cannot be read: the opaque rendering shows the backdrop
     // where the window would have shown through.
     int ow = 0, oh = 0;

@@ -96,6 +96,7 @@ void GtkEntry::set_text(std::string s) {
     cursor = anchor = length_of(text);
     scroll = 0;
     ensure_cursor_visible();
+    mark_changed();
 }
 
 int GtkEntry::char_x(int i) const {
@@ -172,6 +173,7 @@ bool GtkEntry::on_button_press(int x, int y, unsigned int button) {
     }
     selecting = true;
     ensure_cursor_visible();
+    mark_changed();
     return true;
 }
 
@@ -179,6 +181,7 @@ bool GtkEntry::on_motion(int x, int) {
     if (!selecting) return false;
     cursor = caret_from_x(x);
     ensure_cursor_visible();
+    mark_changed();
     return true;
 }
 
@@ -266,6 +269,8 @@ bool type_text(GtkEntry& e, const char* typed) {
 bool GtkEntry::on_key(KeySym keysym, const char* typed) {
     if (!focused || !enabled) return false;
     if (!typed) typed = "";
+    // Caret, selection or text may change below.
+    mark_changed();
     // The owner may have replaced text without moving the positions.
     cursor = std::clamp(cursor, 0, length_of(text));
     anchor = std::clamp(anchor, 0, length_of(text));

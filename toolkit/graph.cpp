@@ -166,10 +166,12 @@ void XGraph::zoom_at(double factor, double anchor) {
     start = std::max(std::min(start, n - span), 0.0);
     view_start = start;
     view_span = span;
+    mark_changed();
     if (on_view_change) on_view_change(start, span <= 0 || span > n ? n : span);
 }
 
 void XGraph::fire_view_change() {
+    mark_changed();
     if (on_view_change) on_view_change(view_start, visible_count());
 }
 
@@ -252,6 +254,7 @@ bool XGraph::on_button_release(unsigned int button) {
 }
 
 bool XGraph::on_motion(int x, int y) {
+    if (!hover || hover_x != x || hover_y != y) mark_changed();
     hover = true;
     hover_x = x;
     hover_y = y;
@@ -262,6 +265,7 @@ bool XGraph::on_motion(int x, int y) {
         double start = (static_cast<double>(drag_x) - x) / iw + drag_start;
         const double limit = item_count() - vis;
         start = limit > 0 ? std::clamp(start, 0.0, limit) : 0.0;
+        if (start != view_start) mark_changed();
         view_start = start;
         if (on_view_change) on_view_change(start, vis);
     }

@@ -95,5 +95,9 @@ struct XGraphScale {
 };
 
 XGraphScale xgraph_scale(const XGraph&);
+// Bounds of everything the next draw can touch beyond the card's margin:
+// the widget's rectangle, series that run past the plot, a readout box
+// pushed left of the widget.
+void xgraph_ink(XGraph&, int& x0, int& y0, int& x1, int& y1);
 // The step and ticks of bottom..top; unusable for an empty or non-finite range.
 XGraphScale xgraph_ticks(double bottom, double top);

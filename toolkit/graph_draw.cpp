@@ -8,6 +8,7 @@
 // coordinates are clamped to the 16-bit range of X requests. The polyline
 // and text buffers are kept across frames, so a warm frame allocates nothing.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "toolkit/graph.h"
@@ -294,7 +295,54 @@ void draw_readout(const Plot& p) {
     for_each_note_line(note, [&](std::string_view l) { text_at(p, bx + 4, y += 16, l); });
 }
 
+// The readout box's left edge for the pointer where it is, or INT_MAX when
+// no readout is drawn.
+int readout_left(const Plot& p) {
+    const XGraph& g = p.g;
+    if (!g.hover || g.hover_x < p.px || g.hover_x > p.px + p.pw || g.hover_y < p.py ||
+        g.hover_y > p.ay || !(p.iw > 0) || !p.scale.usable || p.ph <= 0) {
+        return INT_MAX;
+    }
+    const long long idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
+    const int tw = width_of(p, readout_text(p, idx));
+    return std::min(g.hover_x + 12, p.px + p.pw - tw - 10);
+}
+
 }  // namespace
+
+void xgraph_ink(XGraph& g, int& x0, int& y0, int& x1, int& y1) {
+    x0 = g.x0;
+    y0 = g.y0;
+    x1 = g.x1;
+    y1 = g.y1;
+    const SStyle style = widget_style(g);
+    const XGraphScale scale = xgraph_scale(g);
+    const int left = choose_left(g, style, scale);
+    const int ph = (g.y1 - g.y0) - g.bottom - 12;
+    const int saved_left = g.left;
+    g.left = left;  // the geometry the next draw will use
+    const Plot p{g,  style,         scale,      g.x0 + left, g.y0 + 6, g.plot_width(),
+                 ph, g.y0 + 6 + ph, g.item_w(), 0,           0,        0};
+    g.left = saved_left;
+    x0 = std::min(x0, readout_left(p));
+    if (!scale.usable || !(p.iw > 0)) return;
+    // Series are not cut to the plot: the outermost positions reach half a
+    // position beyond it, values beyond the range reach above or below,
+    // and lines are two pixels wide.
+    const int reach = xf::trunc_to_int(p.iw / 2) + 3;
+    x0 = std::min(x0, p.px - reach);
+    x1 = std::max(x1, p.px + p.pw + reach);
+    for (const XGraph::Series& s : g.series) {
+        std::size_t from, to;
+        drawn_range(g, s.kind == 0 ? s.values.size() : s.bars.size(), from, to);
+        for (std::size_t i = from; i < to; ++i) {
+            const double hi = s.kind == 0 ? s.values[i] : s.bars[i].high;
+            const double lo = s.kind == 0 ? s.values[i] : s.bars[i].low;
+            if (std::isfinite(hi)) y0 = std::min(y0, p.y(hi) - 2);
+            if (std::isfinite(lo)) y1 = std::max(y1, p.y(lo) + 3);
+        }
+    }
+}
 
 void XGraph::draw() {
     if (!visible) return;

@@ -91,6 +91,8 @@ GtkLabel::GtkLabel(Display* d, int scr, Window w_, GC g, SStyle_Manager* m, int 
       disabled_rgb(theme_muted_or({140, 140, 140})) {}
 
 void GtkLabel::set_text(const std::string& t) {
+    // A new text is seen by comparison; a cleared selection is not.
+    if (sel_start != -1 || sel_end != -1) mark_changed();
     text = t;
     sel_start = -1;
     sel_end = -1;

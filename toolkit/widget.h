@@ -23,6 +23,22 @@ struct WidgetCommon {
     bool enabled = true;
     bool focused = false;
 
+    // --- Damage ---
+    // True until the widget's current look has been drawn. Anything that
+    // changes the look and is not one of the fields above (a value, a
+    // series, the view, the pressed or hover state, the styles) calls
+    // mark_changed(); the fields above are compared with their drawn values.
+    bool look_changed = true;
+    void mark_changed() { look_changed = true; }
+    struct Drawn {
+        bool valid = false;
+        bool visible = false;
+        bool enabled = false;
+        bool focused = false;
+        std::string text;
+        std::string style_name;
+    } drawn;
+
     WidgetCommon(Display*, int screen, Window, GC, SStyle_Manager*, int x, int y, int w, int h,
                  const char* type_name, const char* text);
 };
@@ -35,5 +51,10 @@ SStyle widget_style(WidgetCommon&);
 // A colour allocated on the manager's display and screen (the widget's own
 // without a manager).
 uint32_t widget_color(const WidgetCommon&, Srgb);
+// Whether the widget looks different from its last draw: marked changed, or
+// one of the common fields differs from the drawn one.
+bool widget_look_changed(const WidgetCommon&);
+// The widget's current look is on the window now.
+void widget_look_drawn(WidgetCommon&);
 // Drawn text, clamped to the byte count Xlib takes.
 void widget_draw_string(const WidgetCommon&, int x, int y, std::string_view);

@@ -90,6 +90,27 @@ int text_width_cached(XFontStruct*, std::string_view text);
 std::size_t color_cache_size();
 std::size_t text_width_cache_size();
 
+// --- Damage: the parts of the window a frame redraws ---
+
+// Disjoint rectangles in window coordinates. A rectangle that meets listed
+// ones takes them in; when the list is full a new one joins the rectangle
+// whose bounds it grows least.
+struct Damage {
+    static constexpr int kMaxRects = 16;
+    XRectangle rects[kMaxRects];
+    int count = 0;
+};
+
+// [x0, x1) x [y0, y1), cut to 0..32767.
+void damage_add(Damage&, int x0, int y0, int x1, int y1);
+bool damage_meets(const Damage&, int x0, int y0, int x1, int y1);
+// The damage of the frame being drawn, or null while a frame draws
+// everything. Cards blend only inside it (what lies outside is clipped away
+// anyway).
+const Damage*& frame_damage();
+// How far a control's card (rim and shadow) reaches beyond its rectangle.
+int shadow_margin();
+
 // --- Retained copy of the window ---
 
 struct RetainedScene {
@@ -103,6 +124,10 @@ struct RetainedScene {
 
 RetainedScene& retained_scene();
 void capture_scene(Display*, Window);
+// The same for a frame that changed only these rectangles: they alone are
+// copied while the copy is valid and of the window's size, else the whole
+// window is captured as capture_scene does.
+void capture_scene_damage(Display*, Window, const Damage&);
 // True when the Expose was answered from the retained copy.
 bool restore_scene(Display*, Window, int x, int y, int w, int h);
 

@@ -5,6 +5,7 @@
 // whole copy. A change of the window's size invalidates the copy; the next
 // full frame captures one of the new size. The Expose count is not looked
 // at. The pixmap is replaced only on a size change and never freed at exit.
+// A frame that redrew only some rectangles refreshes only those in the copy.
 #include <algorithm>
 
 #include "toolkit/design/design.h"
@@ -56,6 +57,22 @@ void capture_scene(Display* dpy, Window win) {
     XCopyArea(dpy, win, s.pixmap, gc, 0, 0, static_cast<unsigned>(s.width),
               static_cast<unsigned>(s.height), 0, 0);
     s.valid = true;
+}
+
+void capture_scene_damage(Display* dpy, Window win, const Damage& damage) {
+    RetainedScene& s = retained_scene();
+    if (render_mode_state() == kRenderImmediate || !s.exposed) return;
+    XWindowAttributes wa;
+    if (!s.valid || !s.pixmap || win != s.window || !viewable_attributes(dpy, win, wa) ||
+        wa.map_state != IsViewable || wa.width != s.width || wa.height != s.height) {
+        capture_scene(dpy, win);
+        return;
+    }
+    GC gc = QZXDefaultGC(dpy, QZXDefaultScreen(dpy));
+    for (int i = 0; i < damage.count; ++i) {
+        const XRectangle& r = damage.rects[i];
+        XCopyArea(dpy, win, s.pixmap, gc, r.x, r.y, r.width, r.height, r.x, r.y);
+    }
 }
 
 bool restore_scene(Display* dpy, Window win, int x, int y, int w, int h) {

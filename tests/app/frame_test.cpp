@@ -16,31 +16,9 @@
 // Last: the unit brings in Xlib's macros (None, True, False), which would
 // clash with names inside the test frameworks' headers.
 #include HOPMETER_APP_UNIT
+#include "app_window.h"
 
 namespace {
-
-// One display for the whole program, closed when the program ends: the
-// font cache is keyed by the display, so a display opened later could meet
-// fonts of an earlier one.
-Display*& shared_display_ref() {
-    static Display* dpy = XOpenDisplay(nullptr);
-    return dpy;
-}
-
-Display* shared_display() {
-    return shared_display_ref();
-}
-
-class CloseDisplayAtEnd : public testing::Environment {
-  public:
-    void TearDown() override {
-        if (shared_display_ref()) XCloseDisplay(shared_display_ref());
-        shared_display_ref() = nullptr;
-    }
-};
-
-const testing::Environment* const kCloseDisplay =
-    testing::AddGlobalTestEnvironment(new CloseDisplayAtEnd);
 
 struct Frame {
     int w = 0;
@@ -84,57 +62,12 @@ std::string diff(const Frame& a, const Frame& b) {
 class FrameRepeat : public testing::TestWithParam<const char*> {
   protected:
     void SetUp() override {
-        g_display = shared_display();
+        g_display = apptest::shared_display_ref();
         if (!g_display) GTEST_SKIP() << "no display";
-        std::vector<const char*> argv = {"hopmeter"};
-        if (*GetParam()) {
-            argv.push_back("--theme");
-            argv.push_back(GetParam());
-        }
-        qz_theme_active_ref() = nullptr;
-        g_opts = QzOptions{};
-        ASSERT_EQ(qz_options_parse(static_cast<int>(argv.size()), argv.data(), "hopmeter", "1.0.0",
-                                   nullptr, {}, g_qz_log_columns, g_opts),
-                  kQzOptionsGoOn);
-        g_theme = g_opts.theme;
-        const int screen = QZXDefaultScreen(g_display);
-        create_window(screen);
-        name_and_map_window();
-        g_gc = QZXDefaultGC(g_display, screen);
-        styles_ = new SStyle_Manager;
-        styles_->dpy = g_display;
-        styles_->win = g_window;
-        styles_->screen = screen;
-        styles_->gc = g_gc;
-        g_styles = styles_;
-        add_styles(*styles_);
-        create_widgets(screen);
+        ASSERT_TRUE(apptest::open_app_window(GetParam(), styles_));
     }
     void TearDown() override {
-        if (!g_display) return;
-        for (GtkLabel** l : {&g_title_label, &g_status_label, &g_info_label, &g_spark_label,
-                             &g_interval_label, &g_summary_label}) {
-            delete *l;
-            *l = nullptr;
-        }
-        for (GtkButton** b :
-             {&g_refresh_button, &g_stop_button, &g_mock_button, &g_selftest_button}) {
-            delete *b;
-            *b = nullptr;
-        }
-        delete g_graph;
-        g_graph = nullptr;
-        delete g_interval_entry;
-        g_interval_entry = nullptr;
-        // The kept frame belongs to this window; a later window may get
-        // the same id.
-        xf::RetainedScene& kept = xf::retained_scene();
-        if (kept.pixmap) XFreePixmap(g_display, kept.pixmap);
-        kept = xf::RetainedScene{};
-        XDestroyWindow(g_display, g_window);
-        g_window = 0;
-        delete styles_;
-        g_styles = nullptr;
+        if (g_display) apptest::close_app_window(styles_);
     }
 
     SStyle_Manager* styles_ = nullptr;

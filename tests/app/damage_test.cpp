@@ -1,0 +1,247 @@
+// Frames that redraw only what changed, checked against full redraws on the
+// real display layer (DISPLAY, the test command's Xvfb): the window built as
+// main builds it, driven through the application's own event handlers with
+// hover, wheel, drag, keys, samples, exposures and every button, under no
+// theme, github-light and github-dark and in each render mode. After every
+// step the window (and the kept copy, where the mode keeps one) must hold
+// exactly the pixels a full redraw of the same state gives.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app_test_support.h"
+#include "common/themes.h"
+#include "toolkit/design/design.h"
+
+// Last: the unit brings in Xlib's macros (None, True, False), which would
+// clash with names inside the test frameworks' headers.
+#include HOPMETER_APP_UNIT
+#include "app_window.h"
+
+namespace {
+
+using Pixels = std::vector<std::uint32_t>;
+
+Pixels read_drawable(Drawable d, int w, int h) {
+    Pixels px;
+    XImage* img = XGetImage(g_display, d, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                            AllPlanes, ZPixmap);
+    if (!img) return px;
+    px.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const char* row = img->data + static_cast<std::size_t>(y) * img->bytes_per_line;
+        for (int x = 0; x < w; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, row + 4 * x, 4);
+            px[static_cast<std::size_t>(y) * w + x] = v & 0xFFFFFFu;
+        }
+    }
+    XDestroyImage(img);
+    return px;
+}
+
+// Pixels that differ, and the first of them, for the failure message.
+std::string diff(const Pixels& a, const Pixels& b, int w) {
+    if (a.size() != b.size() || a.empty()) return "sizes differ or nothing read";
+    long count = 0;
+    std::string first;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        if (count++ == 0) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, " first at (%d, %d): %06x, full redraw %06x",
+                          static_cast<int>(i % w), static_cast<int>(i / w), a[i], b[i]);
+            first = buf;
+        }
+    }
+    return count == 0 ? std::string() : std::to_string(count) + " pixels differ;" + first;
+}
+
+XEvent pointer_event(int type, int x, int y, unsigned button) {
+    XEvent e{};
+    e.type = type;
+    e.xbutton.window = g_window;
+    e.xbutton.x = x;
+    e.xbutton.y = y;
+    e.xbutton.button = button;
+    return e;
+}
+
+using Case = std::tuple<const char*, std::int32_t>;
+
+class DamageFrames : public testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        saved_mode_ = xf::render_mode_state();
+        g_display = apptest::shared_display_ref();
+        if (!g_display) GTEST_SKIP() << "no display";
+        xf::render_mode_state() = std::get<1>(GetParam());
+        ASSERT_TRUE(apptest::open_app_window(std::get<0>(GetParam()), styles_));
+        XWindowAttributes a{};
+        while (XGetWindowAttributes(g_display, g_window, &a) && a.map_state != IsViewable) {
+            XSync(g_display, False);
+            XPending(g_display);
+        }
+        {
+            apptest::StdoutCapture quiet;
+            do_track();
+        }
+        // The first exposure: a full frame, kept where the mode keeps one.
+        expose(0, 0, 960, 680);
+    }
+    void TearDown() override {
+        if (g_display) apptest::close_app_window(styles_);
+        xf::render_mode_state() = saved_mode_;
+    }
+
+    void expose(int x, int y, int w, int h) {
+        XExposeEvent e{};
+        e.type = Expose;
+        e.window = g_window;
+        e.x = x;
+        e.y = y;
+        e.width = w;
+        e.height = h;
+        on_expose(e);
+    }
+
+    // One event through the application's dispatch, drawn as the loop
+    // draws it.
+    void event(const XEvent& ev) {
+        XEvent copy = ev;
+        if (dispatch(copy) == After::Draw) draw_all();
+    }
+    void click(int x, int y) {
+        event(pointer_event(ButtonPress, x, y, Button1));
+        event(pointer_event(ButtonRelease, x, y, Button1));
+    }
+    void key(KeySym sym, const char* text) {
+        if (handle_key(sym, text) == After::Draw) draw_all();
+    }
+    void sample(double rate) {
+        counter_ += static_cast<std::uint64_t>(rate);
+        record_rate(rate, counter_);
+        show_sample();
+    }
+
+    // The window after the step, against a full redraw of the same state;
+    // in the modes that keep a copy, the copy against the window too.
+    void check(const std::string& step) {
+        SCOPED_TRACE(step);
+        const Pixels drawn = read_drawable(g_window, 960, 680);
+        const xf::RetainedScene& kept = xf::retained_scene();
+        if (xf::render_mode_state() != xf::kRenderImmediate) {
+            ASSERT_TRUE(kept.valid && kept.pixmap) << "no kept copy";
+            EXPECT_EQ(diff(read_drawable(kept.pixmap, 960, 680), drawn, 960), "")
+                << "kept copy against the window";
+        }
+        g_frame_full = true;
+        draw_all();
+        EXPECT_EQ(diff(drawn, read_drawable(g_window, 960, 680), 960), "")
+            << "window against a full redraw";
+    }
+
+    SStyle_Manager* styles_ = nullptr;
+    std::int32_t saved_mode_ = 0;
+    std::uint64_t counter_ = 1000000;
+};
+
+TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"example button", [&] { click(475, 562); }},
+        {"hover", [&] { event(pointer_event(MotionNotify, 400, 300, 0)); }},
+        {"hover one pixel on", [&] { event(pointer_event(MotionNotify, 401, 301, 0)); }},
+        {"hover at the right edge", [&] { event(pointer_event(MotionNotify, 925, 200, 0)); }},
+        {"hover off the plot", [&] { event(pointer_event(MotionNotify, 30, 300, 0)); }},
+        {"hover back", [&] { event(pointer_event(MotionNotify, 600, 250, 0)); }},
+        {"wheel up",
+         [&] {
+             event(pointer_event(ButtonPress, 500, 300, Button4));
+             event(pointer_event(ButtonRelease, 500, 300, Button4));
+         }},
+        {"wheel down",
+         [&] {
+             event(pointer_event(ButtonPress, 300, 300, Button5));
+             event(pointer_event(ButtonRelease, 300, 300, Button5));
+         }},
+        {"wheel up twice",
+         [&] {
+             for (int i = 0; i < 2; ++i) {
+                 event(pointer_event(ButtonPress, 700, 300, Button4));
+                 event(pointer_event(ButtonRelease, 700, 300, Button4));
+             }
+         }},
+        {"drag start", [&] { event(pointer_event(ButtonPress, 500, 300, Button1)); }},
+        {"drag", [&] { event(pointer_event(MotionNotify, 420, 310, 0)); }},
+        {"drag on", [&] { event(pointer_event(MotionNotify, 350, 320, 0)); }},
+        {"drag end", [&] { event(pointer_event(ButtonRelease, 350, 320, Button1)); }},
+        {"zoom in key", [&] { key(XK_plus, "+"); }},
+        {"pan left key", [&] { key(XK_Left, ""); }},
+        {"pan right key", [&] { key(XK_Right, ""); }},
+        {"zoom out key", [&] { key(XK_minus, "-"); }},
+        {"reset key", [&] { key(XK_r, "r"); }},
+        {"entry click", [&] { click(150, 562); }},
+        {"entry backspace", [&] { key(XK_BackSpace, "\b"); }},
+        {"entry typing", [&] { key(XK_2, "2"); }},
+        {"entry home", [&] { key(XK_Home, ""); }},
+        {"entry select",
+         [&] {
+             event(pointer_event(ButtonPress, 110, 562, Button1));
+             event(pointer_event(MotionNotify, 160, 562, 0));
+             event(pointer_event(ButtonRelease, 160, 562, Button1));
+         }},
+        {"entry replaces the selection", [&] { key(XK_1, "1"); }},
+        {"entry return", [&] { key(XK_Return, "\r"); }},
+        {"refresh button", [&] { click(235, 562); }},
+        {"one sample", [&] { sample(1500); }},
+        {"samples",
+         [&] {
+             for (int i = 0; i < 14; ++i) sample(800 + 300 * (i % 5));
+         }},
+        {"hover over samples", [&] { event(pointer_event(MotionNotify, 640, 350, 0)); }},
+        {"a higher sample", [&] { sample(90000); }},
+        {"partial exposure", [&] { expose(100, 120, 300, 200); }},
+        {"exposure outside", [&] { expose(2000, 2000, 10, 10); }},
+        {"whole exposure", [&] { expose(0, 0, 960, 680); }},
+        {"stop button", [&] { click(335, 562); }},
+        {"stop pressed, not released",
+         [&] { event(pointer_event(ButtonPress, 335, 562, Button1)); }},
+        {"released off the button",
+         [&] { event(pointer_event(ButtonRelease, 900, 650, Button1)); }},
+        {"selftest button", [&] { click(657, 562); }},
+        {"example again", [&] { click(475, 562); }},
+    };
+    for (const Step& s : steps) {
+        {
+            apptest::StdoutCapture quiet;  // the actions' console lines
+            s.run();
+        }
+        check(s.name);
+        if (HasFatalFailure()) return;
+    }
+}
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+    std::string name = *std::get<0>(info.param) ? std::get<0>(info.param) : "no_theme";
+    for (char& c : name)
+        if (c == '-') c = '_';
+    static const char* const kModes[] = {"_immediate", "_dirty", "_retained"};
+    return name + kModes[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(ThemesAndModes, DamageFrames,
+                         testing::Combine(testing::Values("", "github-light", "github-dark"),
+                                          testing::Values(xf::kRenderImmediate, xf::kRenderDirty,
+                                                          xf::kRenderRetained)),
+                         case_name);
+
+}  // namespace
