@@ -38,6 +38,7 @@
 #include "common/metrics_file.h"
 #include "common/options.h"
 #include "common/proc_switches.h"
+#include "common/stat_counter.h"
 #include "common/system_stats.h"
 #include "common/worker.h"
 #include "toolkit/button.h"
@@ -211,22 +212,6 @@ static void print_top(const QzProcTop& top) {
 // Sampler
 // ---------------------------------------------------------------------------
 
-// Parses the counter after "ctxt ": decimal digits after optional white
-// space and an optional '+', as "%llu" reads them. A minus sign or a value
-// beyond 64 bits is refused instead of wrapped: the kernel writes neither,
-// and a wrapped value would show as a bogus total.
-static bool parse_counter(const char* text, std::uint64_t* out) {
-    const char* p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-    if (*p == '-') return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long v = std::strtoull(p, &end, 10);
-    if (end == p || errno == ERANGE) return false;
-    *out = v;
-    return true;
-}
-
 // Reads the counter once. The file is read in pieces of at most 255 bytes,
 // and each piece is tested like a line of its own: only a piece that begins
 // with exactly "ctxt " (a blank, not a tab) matches, and the first match
@@ -238,7 +223,14 @@ static int read_ctxt(std::uint64_t* out) {
     int result = -1;
     while (std::fgets(line, sizeof line, f)) {
         if (std::strncmp(line, "ctxt ", 5) != 0) continue;
-        if (parse_counter(line + 5, out)) result = 0;
+        // A value beyond 64 bits is refused instead of saturated: the kernel
+        // writes none, and it would show as a bogus total.
+        const char* p = line + 5;
+        std::uint64_t v = 0;
+        if (qz_read_counter(p, v) == QzCounter::read) {
+            *out = v;
+            result = 0;
+        }
         break;
     }
     std::fclose(f);

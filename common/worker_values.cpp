@@ -4,24 +4,20 @@
 // reported as 0, so a sample is always written.
 // Where the file does not open (Windows outside Wine) the system's own
 // figures stand in (qz_system_cpu_times), else zeros.
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "common/stat_counter.h"
 #include "common/system_stats.h"
 #include "common/worker.h"
 #include "common/worker_schedule.h"
 
-// One unsigned decimal field after white space; false when there is none.
-// strtoull rather than scanf: an out-of-range field is defined (saturated).
+// One field; a value beyond 64 bits is saturated, so a sample still has it.
 static bool next_counter(const char*& p, unsigned long long& value) {
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p < '0' || *p > '9') return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoull(p, &end, 10);
-    p = end;
+    std::uint64_t v = 0;
+    if (qz_read_counter(p, v) == QzCounter::none) return false;
+    value = v;
     return true;
 }
 
