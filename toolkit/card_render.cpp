@@ -36,14 +36,7 @@ Rgb low8(Srgb c) {
 }
 
 std::uint32_t pack(Rgb c, int alpha) {
-    return (static_cast<std::uint32_t>(alpha & 0xFF) << 24) |
-           (static_cast<std::uint32_t>(c.r & 0xFF) << 16) |
-           (static_cast<std::uint32_t>(c.g & 0xFF) << 8) | static_cast<std::uint32_t>(c.b & 0xFF);
-}
-
-std::uint64_t pack_key(Srgb c) {
-    return (static_cast<std::uint64_t>(c.r & 0xFF) << 16) |
-           (static_cast<std::uint64_t>(c.g & 0xFF) << 8) | static_cast<std::uint64_t>(c.b & 0xFF);
+    return (static_cast<std::uint32_t>(alpha & 0xFF) << 24) | srgb_pixel({c.r, c.g, c.b});
 }
 
 int lerp_channel(int from, int to, double t) {
@@ -174,7 +167,7 @@ std::size_t CardKeyHash::operator()(const CardKey& k) const {
         fold(static_cast<std::uint32_t>(v));
     }
     fold(std::hash<double>{}(k.shadow));
-    for (Srgb c : {k.top, k.bottom, k.border_rgb, k.backdrop}) fold(pack_key(c));
+    for (Srgb c : {k.top, k.bottom, k.border_rgb, k.backdrop}) fold(srgb_pixel(c));
     return static_cast<std::size_t>(h);
 }
 

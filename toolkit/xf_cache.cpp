@@ -47,11 +47,6 @@ bool caching_off() {
     return v == 1;
 }
 
-uint32_t packed(int r, int g, int b) {
-    return (static_cast<uint32_t>(r & 0xFF) << 16) | (static_cast<uint32_t>(g & 0xFF) << 8) |
-           static_cast<uint32_t>(b & 0xFF);
-}
-
 int bytes_of(std::string_view s) {
     return s.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(s.size());
 }
@@ -94,7 +89,7 @@ XFontStruct* load_font_cached(Display* dpy, const std::string& name) {
 
 uint32_t alloc_color_cached(Display* dpy, int screen, int r, int g, int b) {
     const bool off = caching_off();
-    const ColorKey key{dpy, screen, packed(r, g, b)};
+    const ColorKey key{dpy, screen, srgb_pixel({r, g, b})};
     if (!off) {
         const auto it = color_cache().find(key);
         if (it != color_cache().end()) return it->second;

@@ -16,6 +16,7 @@
 #include "font_face.h"
 #include "gdi_objects.h"
 #include "kernel_handles.h"
+#include "raster_ops.h"
 
 namespace w32x {
 namespace {
@@ -27,10 +28,6 @@ struct Box {
 
 Box intersect(const Box& a, const Box& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-uint32_t pixel_of(COLORREF c) {
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
 
 // Where the line goes: its left edge and its baseline row.
