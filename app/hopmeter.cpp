@@ -848,6 +848,15 @@ static GtkButton* const* buttons() {
     return list;
 }
 
+// Ctrl+C and Ctrl+V in the entry go through the clipboard; the pasted
+// text arrives later, as a SelectionNotify.
+static bool clipboard_key(const XKeyEvent& k, KeySym sym) {
+    if (!(k.state & ControlMask)) return false;
+    if (sym == XK_c || sym == XK_C) return g_interval_entry->copy_selection(k.time);
+    if (sym == XK_v || sym == XK_V) return g_interval_entry->request_paste(k.time);
+    return false;
+}
+
 // A key with its text, offered to the entry, the buttons and the graph.
 static After handle_key(KeySym sym, const char* text) {
     const bool consumed = g_interval_entry->on_key(sym, text);
@@ -865,6 +874,7 @@ static After on_key_press(XEvent& ev) {
     KeySym sym = NoSymbol;
     int n = XLookupString(&ev.xkey, text, 31, &sym, nullptr);
     text[n < 0 ? 0 : (n > 31 ? 31 : n)] = '\0';
+    if (clipboard_key(ev.xkey, sym)) return After::Drop;
     return handle_key(sym, text);
 }
 
@@ -896,6 +906,22 @@ static After on_motion(XEvent& ev) {
     return After::Draw;
 }
 
+static After on_selection_request(XEvent& ev) {
+    g_interval_entry->on_selection_request(ev.xselectionrequest);
+    return After::Drop;
+}
+
+static After on_selection_notify(XEvent& ev) {
+    if (!g_interval_entry->on_selection_notify(ev.xselection)) return After::Drop;
+    refresh_view();  // a changed interval relabels the axis, as typing does
+    return After::Draw;
+}
+
+static After on_selection_clear(XEvent& ev) {
+    g_interval_entry->on_selection_clear(ev.xselectionclear);
+    return After::Drop;
+}
+
 static After on_leave(XEvent&) {
     return g_graph->on_leave() ? After::Draw : After::Drop;
 }
@@ -925,6 +951,9 @@ static constexpr EventHandler kEventHandlers[] = {
     {LeaveNotify, on_leave},
     {Expose, on_expose_event},
     {ClientMessage, on_client_message},
+    {SelectionRequest, on_selection_request},
+    {SelectionNotify, on_selection_notify},
+    {SelectionClear, on_selection_clear},
 };
 
 // Other event types (ConfigureNotify included) are dropped without drawing.

@@ -49,6 +49,16 @@ struct GtkEntry : WidgetCommon {
     bool on_button_release(int x, int y, unsigned int button);
     bool on_key(KeySym, const char* text);
 
+    // --- Clipboard (entry_clipboard.cpp): X's CLIPBOARD selection ---
+    std::string clipboard_text;  // what this entry serves while it owns CLIPBOARD
+    // Ctrl+C: the selected text becomes the clipboard's; false without one.
+    bool copy_selection(Time);
+    // Ctrl+V: asks for the clipboard's text; it arrives as a SelectionNotify.
+    bool request_paste(Time);
+    bool on_selection_request(const XSelectionRequestEvent&);
+    bool on_selection_notify(const XSelectionEvent&);
+    void on_selection_clear(const XSelectionClearEvent&);
+
     // --- Drawing ---
     void draw();
 

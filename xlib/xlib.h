@@ -164,6 +164,41 @@ typedef struct {
     } data;
 } XClientMessageEvent;
 
+typedef struct {
+    int type;
+    uint32_t serial;
+    Bool send_event;
+    Display* display;
+    Window owner;
+    Window requestor;
+    Atom selection;
+    Atom target;
+    Atom property;
+    Time time;
+} XSelectionRequestEvent;
+
+typedef struct {
+    int type;
+    uint32_t serial;
+    Bool send_event;
+    Display* display;
+    Window requestor;
+    Atom selection;
+    Atom target;
+    Atom property;  // None: the owner refused
+    Time time;
+} XSelectionEvent;
+
+typedef struct {
+    int type;
+    uint32_t serial;
+    Bool send_event;
+    Display* display;
+    Window window;
+    Atom selection;
+    Time time;
+} XSelectionClearEvent;
+
 typedef union _XEvent {
     int type;
     XAnyEvent xany;
@@ -174,6 +209,9 @@ typedef union _XEvent {
     XExposeEvent xexpose;
     XConfigureEvent xconfigure;
     XClientMessageEvent xclient;
+    XSelectionRequestEvent xselectionrequest;
+    XSelectionEvent xselection;
+    XSelectionClearEvent xselectionclear;
     int32_t pad[24];
 } XEvent;
 
@@ -339,6 +377,9 @@ typedef struct {
 #define LeaveNotify 8
 #define Expose 12
 #define ConfigureNotify 22
+#define SelectionClear 29
+#define SelectionRequest 30
+#define SelectionNotify 31
 #define ClientMessage 33
 
 /* Event masks */
@@ -462,8 +503,12 @@ typedef struct {
 #define NotifyNonlinear 3
 #define NotifyNonlinearVirtual 4
 
-/* Properties */
+/* Properties and selections */
+#define CurrentTime 0L
+#define AnyPropertyType 0L
+#define XA_PRIMARY ((Atom)1)
 #define XA_ATOM ((Atom)4)
+#define XA_STRING ((Atom)31)
 #define PropModeReplace 0
 #define PropModePrepend 1
 #define PropModeAppend 2
@@ -692,11 +737,28 @@ int XStoreName(Display*, Window, const char*);
 int XSelectInput(Display*, Window, int32_t event_mask);
 Status XSetWMProtocols(Display*, Window, Atom* protocols, int count);
 void XSetWMNormalHints(Display*, Window, XSizeHints*);
-/* Format 32 data are 32-bit values (our Atom), not Xlib's longs. Of all
-   properties only _NET_WM_STATE has an effect: _NET_WM_STATE_FULLSCREEN in
-   it, set before the window maps, makes the window cover the screen. */
+/* Properties are kept for the program's own windows. Format 32 data are
+   32-bit values (our Atom), not Xlib's longs. _NET_WM_STATE has an effect:
+   _NET_WM_STATE_FULLSCREEN in it, set before the window maps, makes the
+   window cover the screen. */
 int XChangeProperty(Display*, Window, Atom property, Atom type, int format, int mode,
                     const unsigned char* data, int nelements);
+int XGetWindowProperty(Display*, Window, Atom property, long long_offset, long long_length,
+                       Bool del, Atom req_type, Atom* actual_type, int* actual_format,
+                       unsigned long* nitems, unsigned long* bytes_after, unsigned char** prop);
+int XDeleteProperty(Display*, Window, Atom property);
+
+/* ---- Selections ----
+   CLIPBOARD is the system clipboard, text only (UTF8_STRING, STRING,
+   TARGETS). Taking it sends the new owner one SelectionRequest for
+   UTF8_STRING, whose answer (the property and the SelectionNotify sent to
+   the requestor) puts the text on the clipboard at once; no further
+   requests or SelectionClear follow. XConvertSelection answers at once
+   with a SelectionNotify. Other selections only keep their owner. */
+int XSetSelectionOwner(Display*, Atom selection, Window owner, Time);
+Window XGetSelectionOwner(Display*, Atom selection);
+int XConvertSelection(Display*, Atom selection, Atom target, Atom property, Window requestor, Time);
+Status XSendEvent(Display*, Window, Bool propagate, int32_t event_mask, XEvent*);
 Status XGetWindowAttributes(Display*, Window, XWindowAttributes*);
 Status XGetGeometry(Display*, Drawable, Window* root, int* x, int* y, unsigned int* width,
                     unsigned int* height, unsigned int* border_width, unsigned int* depth);

@@ -135,6 +135,9 @@ void free_dib(DrawableImpl&);
 void fill_pixels(DrawableImpl&, int x0, int y0, int x1, int y1, uint32_t pixel);
 void present(DrawableImpl&);  // whole buffer to the native window
 void present_flushed();       // what XFlush asked for: changed, mapped windows
+// A captionless popup covering the screen, as Windows programs go full
+// screen; its WM_SIZE resizes the buffer and tells the program.
+void go_fullscreen(DrawableImpl&);
 
 // ---- Events ----
 

@@ -26,16 +26,14 @@ DrawableImpl* lookup_native(Window w) {
     return d && d->window_handle ? d : nullptr;
 }
 
-// Full screen as Windows programs do it: a popup without frame that covers
-// the screen. Its WM_SIZE resizes the buffer and tells the program.
+}  // namespace
+
 void go_fullscreen(DrawableImpl& d) {
     LONG_PTR visible = GetWindowLongPtrW(d.window_handle, GWL_STYLE) & WS_VISIBLE;
     SetWindowLongPtrW(d.window_handle, GWL_STYLE, static_cast<LONG_PTR>(WS_POPUP) | visible);
     SetWindowPos(d.window_handle, HWND_TOP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
                  GetSystemMetrics(SM_CYSCREEN), SWP_FRAMECHANGED);
 }
-
-}  // namespace
 
 DrawableImpl* lookup(Drawable id) {
     if (id == 0 || id > g_drawables.size()) return nullptr;
@@ -300,18 +298,6 @@ Status XSetWMProtocols(Display*, Window w, Atom* protocols, int count) {
 }
 
 void XSetWMNormalHints(Display*, Window, XSizeHints*) {}
-
-int XChangeProperty(Display*, Window w, Atom property, Atom, int format, int,
-                    const unsigned char* data, int nelements) {
-    Lock lock(g_mu);
-    DrawableImpl* d = lookup_native(w);
-    if (!d || !data || format != 32 || nelements <= 0) return 1;
-    if (property != XInternAtom(g_display, "_NET_WM_STATE", False)) return 1;
-    const Atom fullscreen = XInternAtom(g_display, "_NET_WM_STATE_FULLSCREEN", False);
-    const Atom* atoms = reinterpret_cast<const Atom*>(data);
-    if (std::find(atoms, atoms + nelements, fullscreen) != atoms + nelements) go_fullscreen(*d);
-    return 1;
-}
 
 int XSetWindowBackground(Display*, Window w, uint32_t background) {
     Lock lock(g_mu);

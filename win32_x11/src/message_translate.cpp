@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "clipboard.h"
 #include "input_state.h"
 #include "keyboard_xkb.h"
 #include "message_queue.h"
@@ -248,6 +249,7 @@ void route_one(const xcb_generic_event_t& ev) {
         keyboard_reload();
         return;
     }
+    if (clipboard_route(ev)) return;
     xcb_window_t xid = event_window(ev);
     if (!xid) return;
     WindowObj* w = window_by_xid(xid);

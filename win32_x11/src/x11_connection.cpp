@@ -80,14 +80,6 @@ xcb_connection_t* connect_in_time(int* screen_no) {
     return attempt->c;
 }
 
-xcb_atom_t intern(xcb_connection_t* c, const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
-    xcb_atom_t a = r ? r->atom : 0;
-    std::free(r);
-    return a;
-}
-
 bool query_shm(xcb_connection_t* c) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
     if (!ext || !ext->present) return false;
@@ -130,14 +122,14 @@ void open_connection() {
     }
     x.shm = query_shm(c);
     x.max_request_bytes = xcb_get_maximum_request_length(c) * 4u;
-    x.wm_protocols = intern(c, "WM_PROTOCOLS");
-    x.wm_delete_window = intern(c, "WM_DELETE_WINDOW");
-    x.net_wm_name = intern(c, "_NET_WM_NAME");
-    x.utf8_string = intern(c, "UTF8_STRING");
-    x.net_active_window = intern(c, "_NET_ACTIVE_WINDOW");
-    x.net_wm_pid = intern(c, "_NET_WM_PID");
-    x.net_wm_state = intern(c, "_NET_WM_STATE");
-    x.net_wm_state_fullscreen = intern(c, "_NET_WM_STATE_FULLSCREEN");
+    x.wm_protocols = intern_atom(c, "WM_PROTOCOLS");
+    x.wm_delete_window = intern_atom(c, "WM_DELETE_WINDOW");
+    x.net_wm_name = intern_atom(c, "_NET_WM_NAME");
+    x.utf8_string = intern_atom(c, "UTF8_STRING");
+    x.net_active_window = intern_atom(c, "_NET_ACTIVE_WINDOW");
+    x.net_wm_pid = intern_atom(c, "_NET_WM_PID");
+    x.net_wm_state = intern_atom(c, "_NET_WM_STATE");
+    x.net_wm_state_fullscreen = intern_atom(c, "_NET_WM_STATE_FULLSCREEN");
     // A GC serves drawables of its own depth only: for a visual deeper or
     // shallower than the root's, it is made on a pixmap of that depth.
     xcb_drawable_t gc_drawable = x.root;
@@ -155,6 +147,14 @@ void open_connection() {
 }
 
 }  // namespace
+
+xcb_atom_t intern_atom(xcb_connection_t* c, const char* name) {
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::strlen(name), name), nullptr);
+    xcb_atom_t a = r ? r->atom : 0;
+    std::free(r);
+    return a;
+}
 
 X11* x11() {
     std::call_once(g_open_once, open_connection);

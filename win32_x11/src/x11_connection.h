@@ -32,6 +32,8 @@ struct X11 {
 
 // Opened from $DISPLAY on first use; null without a server or once it is gone.
 X11* x11();
+// The atom of a name, interned with a round trip; 0 on failure.
+xcb_atom_t intern_atom(xcb_connection_t*, const char* name);
 // Reports a broken connection once (every queue then receives WM_QUIT).
 bool x11_check_lost();
 

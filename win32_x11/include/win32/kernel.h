@@ -1,5 +1,5 @@
-// Win32 kernel calls: error codes, processes, waiting on a process, the tick
-// count and sleeping.
+// Win32 kernel calls: error codes, processes, waiting on a process, global
+// memory, the tick count and sleeping.
 //
 // A process handle is a pidfd underneath; see process_handle.cpp for which
 // exit codes can be known on Linux.
@@ -62,6 +62,22 @@ BOOL WINAPI CloseHandle(HANDLE);
 
 // Signalled when the process has ended; needs SYNCHRONIZE.
 DWORD WINAPI WaitForSingleObject(HANDLE, DWORD);
+
+// ---- Global memory (what the clipboard hands over) ----
+
+typedef HANDLE HGLOBAL;
+typedef ULONG_PTR SIZE_T;
+
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+
+HGLOBAL WINAPI GlobalAlloc(UINT, SIZE_T);
+LPVOID WINAPI GlobalLock(HGLOBAL);
+BOOL WINAPI GlobalUnlock(HGLOBAL);
+SIZE_T WINAPI GlobalSize(HGLOBAL);
+HGLOBAL WINAPI GlobalFree(HGLOBAL);
 
 // ---- Time ----
 

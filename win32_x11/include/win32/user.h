@@ -392,6 +392,17 @@ BOOL WINAPI GetKeyboardState(BYTE*);
 HKL WINAPI GetKeyboardLayout(DWORD);
 int WINAPI ToUnicodeEx(UINT, UINT, const BYTE*, LPWSTR, int, UINT, HKL);
 
+// ---- Clipboard (text only: CF_UNICODETEXT) ----
+
+#define CF_UNICODETEXT 13
+
+BOOL WINAPI OpenClipboard(HWND);
+BOOL WINAPI CloseClipboard(void);
+BOOL WINAPI EmptyClipboard(void);
+HANDLE WINAPI SetClipboardData(UINT, HANDLE);
+HANDLE WINAPI GetClipboardData(UINT);
+BOOL WINAPI IsClipboardFormatAvailable(UINT);
+
 // ---- Mouse ----
 
 BOOL WINAPI GetCursorPos(LPPOINT);
