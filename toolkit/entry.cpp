@@ -311,7 +311,7 @@ void GtkEntry::draw() {
     back.bg_rgb = enabled ? bg_rgb : disabled_bg_rgb;
     back.bg = widget_color(*this, back.bg_rgb);
     back.has_rgb = true;
-    xf::fill_rounded_rect(dpy, win, gc, back, x0, y0, x1, y1);
+    const xf::RoundedFill filled = xf::fill_rounded_rect(dpy, win, gc, back, x0, y0, x1, y1);
     SStyle outline = style;
     if (focused) {
         outline.border_rgb = focus_rgb;
@@ -319,7 +319,7 @@ void GtkEntry::draw() {
         outline.has_rgb = true;
         outline.border_width = 2;
     }
-    xf::draw_rounded_outline(dpy, win, gc, outline, x0, y0, x1, y1);
+    xf::draw_rounded_outline(dpy, win, gc, outline, x0, y0, x1, y1, filled);
 
     const int tx = text_origin();
     const int len = length_of(text);

@@ -351,7 +351,8 @@ void XGraph::draw() {
     const uint32_t grid = widget_color(*this, grid_rgb);
     const uint32_t axis = widget_color(*this, axis_rgb);
     XSetForeground(dpy, gc, bg);
-    xf::draw_shell(dpy, win, gc, style, bg_rgb, true, 1.0, x0, y0, x1, y1, true);
+    const bool card_border = xf::draw_shell(dpy, win, gc, style, bg_rgb, xf::kRoundedPanel, 1.0, x0,
+                                            y0, x1, y1, xf::kAdaptToTheme);
     if (style.font) XSetFont(dpy, gc, style.font->fid);
 
     const XGraphScale scale = xgraph_scale(*this);
@@ -376,10 +377,9 @@ void XGraph::draw() {
     draw_legend(p);
     draw_readout(p);
 
-    bool& shell = xf::shell_rounded_flag();
-    if (shell) {
-        // The card brought its own border.
-        shell = false;
+    if (card_border) {
+        // The card brought its own border; the flag is taken.
+        xf::shell_rounded_flag() = false;
     } else {
         XSetForeground(dpy, gc, style.border);
         rect(*this, x0, y0, x1 - x0, y1 - y0);

@@ -45,14 +45,33 @@ struct RoundedFill {
     std::int32_t y1 = 0;
 };
 
+// The last fill and the last panel, kept process-wide as well; the drawing
+// code itself passes what a fill drew on to its outline explicitly.
 RoundedFill& rounded_fill_rect();
 bool& shell_rounded_flag();
 
-void fill_rounded_rect(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1);
+// Returns what it drew (and keeps it as the last-fill record): the outline
+// that follows takes it.
+RoundedFill fill_rounded_rect(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1,
+                              int y1);
+// A card that `filled` drew over this rectangle has its own thin border, so
+// a thin outline is skipped. Every outline clears the last-fill record.
+void draw_rounded_outline(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1,
+                          const RoundedFill& filled);
+// The same after whatever the last-fill record holds.
 void draw_rounded_outline(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1);
 void draw_polished_control(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1);
-// The plain fill uses the GC's current foreground: callers set it to fill.
-void draw_shell(Display*, Drawable, GC, const SStyle&, Srgb fill, bool rounded, double shadow,
+
+// draw_shell's switches by name.
+inline constexpr bool kRoundedPanel = true;
+inline constexpr bool kSquarePanel = false;
+inline constexpr bool kAdaptToTheme = true;
+inline constexpr bool kKeepFill = false;
+
+// True when the panel was drawn as a card, which brings its own border (the
+// shell flag says the same). The plain fill uses the GC's current
+// foreground: callers set it to fill.
+bool draw_shell(Display*, Drawable, GC, const SStyle&, Srgb fill, bool rounded, double shadow,
                 int x0, int y0, int x1, int y1, bool adapt);
 
 // --- Text ---

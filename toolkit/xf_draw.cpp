@@ -3,8 +3,8 @@
 // With rounding on and a style that carries its real colours, each routine
 // first asks the card renderer (card_draw.cpp) for the polished look and
 // falls back to plain Xlib rectangles, arcs and lines whenever it declines.
-// The last-fill record lets an outline that follows a card fill skip the
-// thin border the card already drew. Relies on xlib/xlib.h and the design
+// A fill returns what it drew, so that an outline that follows a card fill
+// skips the thin border the card already drew. Relies on xlib/xlib.h and the design
 // record; everything runs on the thread that owns the display.
 #include <algorithm>
 
@@ -30,13 +30,14 @@ constexpr Corner kCorners[] = {
 
 const char kEllipsis[] = "...";
 
-void corner_arcs(Display* dpy, Drawable d, GC gc, int x0, int y0, int x1, int y1, int r,
-                 bool fill) {
+enum class Arcs { fill, outline };
+
+void corner_arcs(Display* dpy, Drawable d, GC gc, int x0, int y0, int x1, int y1, int r, Arcs how) {
     const unsigned size = static_cast<unsigned>(2 * r);
     for (const Corner& c : kCorners) {
         const int x = c.right ? x1 - 2 * r : x0;
         const int y = c.bottom ? y1 - 2 * r : y0;
-        if (fill) {
+        if (how == Arcs::fill) {
             XFillArc(dpy, d, gc, x, y, size, size, c.angle, kQuarter);
         } else {
             XDrawArc(dpy, d, gc, x, y, size, size, c.angle, kQuarter);
@@ -65,8 +66,8 @@ bool& shell_rounded_flag() {
     return flag;
 }
 
-void fill_rounded_rect(Display* dpy, Drawable d, GC gc, const SStyle& style, int x0, int y0, int x1,
-                       int y1) {
+RoundedFill fill_rounded_rect(Display* dpy, Drawable d, GC gc, const SStyle& style, int x0, int y0,
+                              int x1, int y1) {
     const int w = x1 - x0;
     const int h = y1 - y0;
     RoundedFill& last = rounded_fill_rect();
@@ -75,7 +76,7 @@ void fill_rounded_rect(Display* dpy, Drawable d, GC gc, const SStyle& style, int
         if (draw_card(dpy, d, gc, x0, y0, x1, y1, radius, highlight(style.bg_rgb),
                       shade(style.bg_rgb), style.border_rgb, 0.5, nullptr)) {
             last = {1, x0, y0, x1, y1};
-            return;
+            return last;
         }
     }
     last = {0, x0, y0, x1, y1};
@@ -84,18 +85,24 @@ void fill_rounded_rect(Display* dpy, Drawable d, GC gc, const SStyle& style, int
     if (r > 0 && 2 * r < std::min(w, h)) {
         fill_plain(dpy, d, gc, x0 + r, y0, w - 2 * r, h);
         fill_plain(dpy, d, gc, x0, y0 + r, w, h - 2 * r);
-        corner_arcs(dpy, d, gc, x0, y0, x1, y1, r, true);
-        return;
+        corner_arcs(dpy, d, gc, x0, y0, x1, y1, r, Arcs::fill);
+        return last;
     }
     fill_plain(dpy, d, gc, x0, y0, w, h);
+    return last;
 }
 
 void draw_rounded_outline(Display* dpy, Drawable d, GC gc, const SStyle& style, int x0, int y0,
                           int x1, int y1) {
-    RoundedFill& last = rounded_fill_rect();
+    const RoundedFill last = rounded_fill_rect();
+    draw_rounded_outline(dpy, d, gc, style, x0, y0, x1, y1, last);
+}
+
+void draw_rounded_outline(Display* dpy, Drawable d, GC gc, const SStyle& style, int x0, int y0,
+                          int x1, int y1, const RoundedFill& filled) {
     const bool after_card =
-        last.valid && last.x0 == x0 && last.y0 == y0 && last.x1 == x1 && last.y1 == y1;
-    last.valid = 0;
+        filled.valid && filled.x0 == x0 && filled.y0 == y0 && filled.x1 == x1 && filled.y1 == y1;
+    rounded_fill_rect().valid = 0;
     // The card already drew a one-pixel border.
     if (after_card && style.border_width < 2) return;
     XGCValues v{};
@@ -114,7 +121,7 @@ void draw_rounded_outline(Display* dpy, Drawable d, GC gc, const SStyle& style, 
     XDrawLine(dpy, d, gc, x1, y0 + r, x1, y1 - r);
     XDrawLine(dpy, d, gc, x0, y0 + r, x0, y1 - r);
     XDrawLine(dpy, d, gc, x0 + r, y1, x1 - r, y1);
-    corner_arcs(dpy, d, gc, x0, y0, x1, y1, r, false);
+    corner_arcs(dpy, d, gc, x0, y0, x1, y1, r, Arcs::outline);
 }
 
 void draw_polished_control(Display* dpy, Drawable d, GC gc, const SStyle& style, int x0, int y0,
@@ -133,11 +140,11 @@ void draw_polished_control(Display* dpy, Drawable d, GC gc, const SStyle& style,
             return;
         }
     }
-    fill_rounded_rect(dpy, d, gc, style, x0, y0, x1, y1);
-    draw_rounded_outline(dpy, d, gc, style, x0, y0, x1, y1);
+    const RoundedFill filled = fill_rounded_rect(dpy, d, gc, style, x0, y0, x1, y1);
+    draw_rounded_outline(dpy, d, gc, style, x0, y0, x1, y1, filled);
 }
 
-void draw_shell(Display* dpy, Drawable d, GC gc, const SStyle& style, Srgb fill, bool rounded,
+bool draw_shell(Display* dpy, Drawable d, GC gc, const SStyle& style, Srgb fill, bool rounded,
                 double shadow, int x0, int y0, int x1, int y1, bool adapt) {
     bool& flag = shell_rounded_flag();
     flag = false;
@@ -152,10 +159,11 @@ void draw_shell(Display* dpy, Drawable d, GC gc, const SStyle& style, Srgb fill,
         if (draw_card(dpy, d, gc, x0, y0, x1, y1, radius, highlight(fill), shade(fill), border,
                       shadow, nullptr)) {
             flag = true;
-            return;
+            return true;
         }
     }
     fill_plain(dpy, d, gc, x0, y0, x1 - x0, y1 - y0);
+    return false;
 }
 
 std::string fit_text(const SStyle& style, const std::string& text, int max_w) {

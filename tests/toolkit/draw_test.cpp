@@ -74,13 +74,20 @@ TEST_F(Drawing, PlainOutlineOnTheEdges) {
 TEST_F(Drawing, CardFillSuppressesAThinOutline) {
     DesignGuard::rounded(true);
     const SStyle s = style("panel");
-    xf::fill_rounded_rect(dpy(), win(), gc(), s, 10, 10, 110, 44);
+    const xf::RoundedFill filled = xf::fill_rounded_rect(dpy(), win(), gc(), s, 10, 10, 110, 44);
+    EXPECT_EQ(filled.valid, 1);
     EXPECT_EQ(xf::rounded_fill_rect().valid, 1);
     EXPECT_EQ(pixel_at(60, 27), kCardCentre) << "opaque interior: the gradient's row colour";
     const toolkit_test::Pixels before = read_pixels(0, 0, 130, 70);
-    xf::draw_rounded_outline(dpy(), win(), gc(), s, 10, 10, 110, 44);
+    xf::draw_rounded_outline(dpy(), win(), gc(), s, 10, 10, 110, 44, filled);
     EXPECT_EQ(read_pixels(0, 0, 130, 70).px, before.px) << "the card drew its own border";
     EXPECT_EQ(xf::rounded_fill_rect().valid, 0) << "every outline clears the record";
+    // The outline that reads the record skips the border alike.
+    clear_window();
+    xf::fill_rounded_rect(dpy(), win(), gc(), s, 10, 10, 110, 44);
+    xf::draw_rounded_outline(dpy(), win(), gc(), s, 10, 10, 110, 44);
+    EXPECT_EQ(read_pixels(0, 0, 130, 70).px, before.px) << "after the fill on record";
+    EXPECT_EQ(xf::rounded_fill_rect().valid, 0);
     // A wider outline is still drawn; so is one for another rectangle.
     SStyle wide = s;
     wide.border_width = 2;
@@ -91,7 +98,7 @@ TEST_F(Drawing, CardFillSuppressesAThinOutline) {
     SStyle no_rgb = s;
     no_rgb.has_rgb = false;
     clear_window();
-    xf::fill_rounded_rect(dpy(), win(), gc(), no_rgb, 10, 10, 110, 44);
+    EXPECT_EQ(xf::fill_rounded_rect(dpy(), win(), gc(), no_rgb, 10, 10, 110, 44).valid, 0);
     EXPECT_EQ(xf::rounded_fill_rect().valid, 0);
     EXPECT_EQ(pixel_at(60, 27), kBgPixel);
 }
@@ -114,21 +121,25 @@ TEST_F(Drawing, ShellPanel) {
     DesignGuard::rounded(true);
     const SStyle s = style("panel");
     xf::shell_rounded_flag() = false;
-    xf::draw_shell(dpy(), win(), gc(), s, {255, 255, 255}, true, 1.0, 10, 10, 210, 110, true);
+    EXPECT_TRUE(xf::draw_shell(dpy(), win(), gc(), s, {255, 255, 255}, xf::kRoundedPanel, 1.0, 10,
+                               10, 210, 110, xf::kAdaptToTheme));
     EXPECT_TRUE(xf::shell_rounded_flag());
     EXPECT_EQ(pixel_at(110, 60), kCardCentre) << "a white panel follows the style background";
-    xf::draw_shell(dpy(), win(), gc(), s, {255, 255, 255}, true, 1.0, 300, 10, 500, 110, false);
+    xf::draw_shell(dpy(), win(), gc(), s, {255, 255, 255}, xf::kRoundedPanel, 1.0, 300, 10, 500,
+                   110, xf::kKeepFill);
     EXPECT_EQ(pixel_at(400, 60), 0xF8F8F8u) << "white without adapting: 255 to 242";
     // Plain: the GC's foreground, and the flag cleared.
     XSetForeground(dpy(), gc(), 0x123456);
-    xf::draw_shell(dpy(), win(), gc(), s, {255, 255, 255}, false, 1.0, 10, 200, 210, 300, true);
+    EXPECT_FALSE(xf::draw_shell(dpy(), win(), gc(), s, {255, 255, 255}, xf::kSquarePanel, 1.0, 10,
+                                200, 210, 300, xf::kAdaptToTheme));
     EXPECT_FALSE(xf::shell_rounded_flag());
     EXPECT_EQ(pixel_at(10, 200), 0x123456u);
     EXPECT_EQ(pixel_at(209, 299), 0x123456u);
     DesignGuard::rounded(false);
     xf::shell_rounded_flag() = true;
     XSetForeground(dpy(), gc(), 0x654321);
-    xf::draw_shell(dpy(), win(), gc(), s, {255, 255, 255}, true, 1.0, 300, 200, 500, 300, true);
+    EXPECT_FALSE(xf::draw_shell(dpy(), win(), gc(), s, {255, 255, 255}, xf::kRoundedPanel, 1.0, 300,
+                                200, 500, 300, xf::kAdaptToTheme));
     EXPECT_FALSE(xf::shell_rounded_flag());
     EXPECT_EQ(pixel_at(300, 200), 0x654321u);
 }
