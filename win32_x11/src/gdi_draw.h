@@ -22,8 +22,11 @@ void cosmetic_line(POINT a, POINT b, const ScanWindow&, const PenObj&, int* phas
 
 // ---- Wide strokes ----
 
+// A closed path also joins its last point to its first.
+enum class PathShape { open, closed };
+
 // The area a geometric pen covers along the path, with its caps and joins.
-void stroke_path(const PointF*, int n, bool closed, const PenObj&, const ScanWindow&, SpanSet& out);
+void stroke_path(const PointF*, int n, PathShape, const PenObj&, const ScanWindow&, SpanSet& out);
 
 // ---- Painting ----
 
@@ -34,14 +37,13 @@ void stroke_path(const PointF*, int n, bool closed, const PenObj&, const ScanWin
 enum class Overlap { none, possible };
 void paint_pen(DcObj&, const SpanSet& on, const SpanSet& off, Overlap);
 
-// The pixels of the path drawn with `pen`; a closed path also joins its
-// last point to its first.
-void pen_path_spans(const PenObj&, const POINT*, int n, bool closed, const ScanWindow&, SpanSet& on,
+// The pixels of the path drawn with `pen`.
+void pen_path_spans(const PenObj&, const POINT*, int n, PathShape, const ScanWindow&, SpanSet& on,
                     SpanSet& off);
 
 // Draws the path with the DC's pen and raster operation, a cosmetic pen
 // segment by segment.
-void draw_pen_path(DcObj&, const POINT*, int n, bool closed);
+void draw_pen_path(DcObj&, const POINT*, int n, PathShape);
 
 // Paints the brush over `fill` less the outline, then the outline with the
 // pen (a closed shape writes each pixel once).

@@ -130,22 +130,22 @@ void paint_pen(DcObj& dc, const SpanSet& on, const SpanSet& off, Overlap overlap
     if (dc.bk_mode == OPAQUE && !dc.pen->geometric) paint(dc, off, dc.rop2, pixel_of(dc.bk_color));
 }
 
-void pen_path_spans(const PenObj& pen, const POINT* p, int n, bool closed, const ScanWindow& w,
+void pen_path_spans(const PenObj& pen, const POINT* p, int n, PathShape shape, const ScanWindow& w,
                     SpanSet& on, SpanSet& off) {
     if (pen_is_null(pen) || n < 1) return;
     if (pen.geometric) {
         thread_local std::vector<PointF> pts;
         pts.clear();
         for (int i = 0; i < n; ++i) pts.push_back({double(p[i].x), double(p[i].y)});
-        stroke_path(pts.data(), n, closed, pen, w, on);
+        stroke_path(pts.data(), n, shape, pen, w, on);
         return;
     }
     int phase = 0;
-    int segments = closed ? n : n - 1;
+    int segments = shape == PathShape::closed ? n : n - 1;
     for (int i = 0; i < segments; ++i) cosmetic_line(p[i], p[(i + 1) % n], w, pen, &phase, on, off);
 }
 
-void draw_pen_path(DcObj& dc, const POINT* p, int n, bool closed) {
+void draw_pen_path(DcObj& dc, const POINT* p, int n, PathShape shape) {
     const PenObj& pen = *dc.pen;
     ScanWindow w;
     if (pen_is_null(pen) || !dc_scan_window(dc, &w)) return;
@@ -153,13 +153,13 @@ void draw_pen_path(DcObj& dc, const POINT* p, int n, bool closed) {
     on.boxes.clear();
     off.boxes.clear();
     if (pen.geometric) {
-        pen_path_spans(pen, p, n, closed, w, on, off);
+        pen_path_spans(pen, p, n, shape, w, on, off);
         paint_spans(dc, on, dc.rop2, pixel_of(pen.color));
         return;
     }
     // Segment by segment, so that crossings are painted twice.
     int phase = 0;
-    int segments = closed ? n : n - 1;
+    int segments = shape == PathShape::closed ? n : n - 1;
     for (int i = 0; i < segments; ++i) {
         on.boxes.clear();
         off.boxes.clear();
@@ -176,7 +176,7 @@ BOOL WINAPI LineTo(HDC h, int x, int y) {
     DcObj* dc = as_dc(h);
     if (!dc) return FALSE;
     POINT p[2] = {dc->pos, {x, y}};
-    draw_pen_path(*dc, p, 2, false);
+    draw_pen_path(*dc, p, 2, PathShape::open);
     dc->pos = {x, y};
     return TRUE;
 }
@@ -184,6 +184,6 @@ BOOL WINAPI LineTo(HDC h, int x, int y) {
 BOOL WINAPI Polyline(HDC h, const POINT* p, int n) {
     DcObj* dc = as_dc(h);
     if (!dc || !p || n < 2) return FALSE;
-    draw_pen_path(*dc, p, n, false);
+    draw_pen_path(*dc, p, n, PathShape::open);
     return TRUE;
 }

@@ -102,14 +102,17 @@ GdiObject* unselect_locked(GdiObject* o) {
     return --o->selected == 0 && o->delete_pending ? o : nullptr;
 }
 
-// Puts `o` into `slot`; with `exclusive`, refuses (false) an object that is
-// selected elsewhere already.
+// A bitmap may be selected into one DC at a time; other objects into many.
+enum class Selection { shared, exclusive };
+
+// Puts `o` into `slot`; an exclusive selection refuses (false) an object
+// that is selected elsewhere already.
 template <class T>
-bool select_into(T*& slot, T* o, bool exclusive = false) {
+bool select_into(T*& slot, T* o, Selection how = Selection::shared) {
     GdiObject* gone;
     {
         std::lock_guard lock(g_select_mu);
-        if (exclusive && o && !o->stock && o->selected > 0) return false;
+        if (how == Selection::exclusive && o && !o->stock && o->selected > 0) return false;
         if (o && !o->stock) ++o->selected;
         T* old = slot;
         slot = o;
@@ -341,7 +344,7 @@ HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ obj) {
         if (dc->window || dc->is_screen || !dc->bitmap) return nullptr;
         if (b == dc->bitmap) return b;
         GdiObject* old = dc->bitmap;
-        return select_into(dc->bitmap, b, true) ? old : nullptr;
+        return select_into(dc->bitmap, b, Selection::exclusive) ? old : nullptr;
     }
     // Selecting a region sets the clip and answers with the region's type.
     if (as_object(obj, ObjKind::region))
@@ -379,14 +382,16 @@ HGDIOBJ WINAPI GetStockObject(int index) {
 
 namespace {
 
-HPEN make_pen(UINT style, int width, COLORREF color, bool geometric) {
+enum class PenType { cosmetic, geometric };
+
+HPEN make_pen(UINT style, int width, COLORREF color, PenType type) {
     auto* p = new PenObj;
     p->kind = ObjKind::pen;
     p->destroy = destroy_pen;
     p->style = style;
     p->width = width;
     p->color = color & 0xffffff;
-    p->geometric = geometric;
+    p->geometric = type == PenType::geometric;
     return static_cast<HPEN>(register_object(p));
 }
 
@@ -399,8 +404,9 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
     // Windows draws pens wider than one pixel solid, with round caps and
     // joins (CreatePen documentation); width 0 means one pixel.
     if (width > 1)
-        return make_pen(PS_GEOMETRIC | (type == PS_NULL ? PS_NULL : PS_SOLID), width, color, true);
-    return make_pen(type, 1, color, false);
+        return make_pen(PS_GEOMETRIC | (type == PS_NULL ? PS_NULL : PS_SOLID), width, color,
+                        PenType::geometric);
+    return make_pen(type, 1, color, PenType::cosmetic);
 }
 
 HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD n_style,
@@ -423,11 +429,12 @@ HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD 
     if (!geometric) {
         // Cosmetic pens are one pixel wide and have no caps or joins.
         if (width != 1 || cap != 0 || join != 0) return nullptr;
-        return make_pen(type, 1, brush->lbColor, false);
+        return make_pen(type, 1, brush->lbColor, PenType::cosmetic);
     }
     if (width > 0x10000) return nullptr;
     if (width == 0) width = 1;
-    return make_pen(PS_GEOMETRIC | type | cap | join, int(width), brush->lbColor, true);
+    return make_pen(PS_GEOMETRIC | type | cap | join, int(width), brush->lbColor,
+                    PenType::geometric);
 }
 
 HBRUSH WINAPI CreateSolidBrush(COLORREF color) {

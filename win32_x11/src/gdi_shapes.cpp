@@ -97,10 +97,10 @@ void curve_lines(const DcObj& dc, const CurveTest& t, const ScanWindow& w, SpanS
     if (t.kind == Curve::pie) {
         POINT centre = {LONG(std::floor(t.e.cx + 0.5)), LONG(std::floor(t.e.cy + 0.5))};
         POINT path[3] = {pe, centre, ps};
-        pen_path_spans(*dc.pen, path, 3, false, w, on, off);
+        pen_path_spans(*dc.pen, path, 3, PathShape::open, w, on, off);
     } else {
         POINT path[2] = {pe, ps};
-        pen_path_spans(*dc.pen, path, 2, false, w, on, off);
+        pen_path_spans(*dc.pen, path, 2, PathShape::open, w, on, off);
     }
     if (!dc.pen->geometric) {
         on.add(ps.y, ps.x, ps.x + 1);
@@ -129,7 +129,7 @@ void wide_ellipse_outline(const PenObj& pen, const EllipseF& e, const ScanWindow
         if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
     }
     while (pts.size() > 1 && pts.back().x == pts[0].x && pts.back().y == pts[0].y) pts.pop_back();
-    pen_path_spans(pen, pts.data(), int(pts.size()), true, w, on, off);
+    pen_path_spans(pen, pts.data(), int(pts.size()), PathShape::closed, w, on, off);
 }
 
 void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve kind) {
@@ -236,7 +236,7 @@ BOOL WINAPI Rectangle(HDC h, int l, int t, int r, int b) {
     if (!pen_is_null(*dc->pen) && r > l && b > t) {
         POINT path[4] = {
             {LONG(x0), LONG(y0)}, {LONG(x1), LONG(y0)}, {LONG(x1), LONG(y1)}, {LONG(x0), LONG(y1)}};
-        pen_path_spans(*dc->pen, path, 4, true, w, on, off);
+        pen_path_spans(*dc->pen, path, 4, PathShape::closed, w, on, off);
     }
     paint_shape(*dc, fill, on, off);
     return TRUE;
@@ -256,7 +256,7 @@ BOOL WINAPI Polygon(HDC h, const POINT* p, int n) {
                        double(clamp_coord(int64_t(p[i].y) - o.y))});
     scan_polygon(pts.data(), n, FillRule::alternate, window_from(w, o), fill);
     fill.shift_from(0, o.x, o.y);
-    pen_path_spans(*dc->pen, p, n, true, w, on, off);
+    pen_path_spans(*dc->pen, p, n, PathShape::closed, w, on, off);
     paint_shape(*dc, fill, on, off);
     return TRUE;
 }

@@ -41,6 +41,15 @@ double cap_reach(double v) {
     return v < 0 ? -r : r;
 }
 
+// Which ends of a segment get the pen's caps.
+struct Ends {
+    bool start, end;
+};
+constexpr Ends kBothEnds = {true, true};
+
+// Where a point on a dashed path lands: exactly, or on a whole pixel.
+enum class Snap { exact, to_pixel };
+
 struct Stroker {
     const PenObj& pen;
     const ScanWindow& win;
@@ -80,20 +89,21 @@ struct Stroker {
         *lo = {nearest(-nx), nearest(-ny)};
     }
 
-    void segment(PointF a, PointF b, bool cap_a, bool cap_b) {
+    void segment(PointF a, PointF b, Ends caps) {
         double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
         if (len == 0) return;
-        capped_segment(a, b, dx / len, dy / len, cap_a, cap_b);
+        capped_segment(a, b, dx / len, dy / len, caps);
     }
 
     // A dash too short for a straight part: its two caps around `c`,
     // facing along (ux, uy).
     void lone_caps(PointF c, double ux, double uy) {
         if ((pen.style & PS_ENDCAP_MASK) == PS_ENDCAP_ROUND) return disc(c);
-        capped_segment(c, c, ux, uy, true, true);
+        capped_segment(c, c, ux, uy, kBothEnds);
     }
 
-    void capped_segment(PointF a, PointF b, double ux, double uy, bool cap_a, bool cap_b) {
+    void capped_segment(PointF a, PointF b, double ux, double uy, Ends caps) {
+        const bool cap_a = caps.start, cap_b = caps.end;
         UINT cap = pen.style & PS_ENDCAP_MASK;
         PointF a2 = a, b2 = b;
         if (cap == PS_ENDCAP_SQUARE) {
@@ -148,14 +158,15 @@ struct Stroker {
         }
     }
 
-    void path(const PointF* p, int n, bool closed) {
+    void path(const PointF* p, int n, PathShape shape) {
+        const bool closed = shape == PathShape::closed;
         if (n == 1) {
             if ((pen.style & PS_ENDCAP_MASK) == PS_ENDCAP_ROUND) disc(p[0]);
             return;
         }
         int segments = closed ? n : n - 1;
         for (int i = 0; i < segments; ++i)
-            segment(p[i], p[(i + 1) % n], !closed && i == 0, !closed && i == segments - 1);
+            segment(p[i], p[(i + 1) % n], {!closed && i == 0, !closed && i == segments - 1});
         for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
             join(p[(i + n - 1) % n], p[i], p[(i + 1) % n]);
     }
@@ -186,14 +197,14 @@ struct DashedPath {
     std::vector<PointF> pts;
     std::vector<double> at;
 
-    PointF point_at(double d, bool snap) const {
+    PointF point_at(double d, Snap snap) const {
         size_t i = size_t(std::upper_bound(at.begin(), at.end(), d) - at.begin());
         i = std::clamp<size_t>(i, 1, pts.size() - 1);
         double len = at[i] - at[i - 1], f = len > 0 ? (d - at[i - 1]) / len : 0;
         f = std::clamp(f, 0.0, 1.0);
         double x = pts[i - 1].x + (pts[i].x - pts[i - 1].x) * f;
         double y = pts[i - 1].y + (pts[i].y - pts[i - 1].y) * f;
-        if (!snap) return {x, y};
+        if (snap == Snap::exact) return {x, y};
         // Dash ends fall on whole pixels, cut toward the start of their
         // segment on each axis, as GDI places them.
         auto cut = [](double v, double from) {
@@ -204,10 +215,10 @@ struct DashedPath {
     // The points from arc length d0 to d1, corners included.
     void piece(double d0, double d1, std::vector<PointF>& out) const {
         out.clear();
-        out.push_back(point_at(d0, true));
+        out.push_back(point_at(d0, Snap::to_pixel));
         for (size_t i = 1; i + 1 < pts.size(); ++i)
             if (at[i] > d0 && at[i] < d1) out.push_back(pts[i]);
-        out.push_back(point_at(d1, true));
+        out.push_back(point_at(d1, Snap::to_pixel));
     }
 };
 
@@ -216,11 +227,12 @@ struct DashedPath {
 // so a dash's straight part is its run less one width and a dot is a lone
 // cap. Only dashes near the window are visited, so far-away parts of a long
 // path cost nothing.
-void stroke_dashed(Stroker& s, const PointF* p, int n, bool closed, const int* runs, int count) {
+void stroke_dashed(Stroker& s, const PointF* p, int n, PathShape shape, const int* runs,
+                   int count) {
     thread_local DashedPath path;
     thread_local std::vector<PointF> piece;
     path.pts.assign(p, p + n);
-    if (closed) path.pts.push_back(p[0]);
+    if (shape == PathShape::closed) path.pts.push_back(p[0]);
     path.at.assign(1, 0.0);
     for (size_t i = 1; i < path.pts.size(); ++i)
         path.at.push_back(path.at.back() + std::hypot(path.pts[i].x - path.pts[i - 1].x,
@@ -246,17 +258,17 @@ void stroke_dashed(Stroker& s, const PointF* p, int n, bool closed, const int* r
                 if (a >= b) {
                     // Lone caps keep the direction of the path under them.
                     double mid = std::clamp((d + d + runs[r]) / 2, 0.0, total);
-                    PointF p0 = path.point_at(mid - 1e-3, false);
-                    PointF p1 = path.point_at(mid + 1e-3, false);
+                    PointF p0 = path.point_at(mid - 1e-3, Snap::exact);
+                    PointF p1 = path.point_at(mid + 1e-3, Snap::exact);
                     double len = std::hypot(p1.x - p0.x, p1.y - p0.y);
                     if (len > 0) {
-                        s.lone_caps(path.point_at(mid, true), (p1.x - p0.x) / len,
+                        s.lone_caps(path.point_at(mid, Snap::to_pixel), (p1.x - p0.x) / len,
                                     (p1.y - p0.y) / len);
                     }
                     continue;
                 }
                 path.piece(a, b, piece);
-                s.path(piece.data(), int(piece.size()), false);
+                s.path(piece.data(), int(piece.size()), PathShape::open);
             }
             last_period = k;
         }
@@ -265,7 +277,7 @@ void stroke_dashed(Stroker& s, const PointF* p, int n, bool closed, const int* r
 
 }  // namespace
 
-void stroke_path(const PointF* p, int n, bool closed, const PenObj& pen, const ScanWindow& w,
+void stroke_path(const PointF* p, int n, PathShape shape, const PenObj& pen, const ScanWindow& w,
                  SpanSet& out) {
     if (n < 1) return;
     POINT o = local_origin(int64_t(std::floor(p[0].x)), int64_t(std::floor(p[0].y)), w);
@@ -278,9 +290,9 @@ void stroke_path(const PointF* p, int n, bool closed, const PenObj& pen, const S
     int count = 0;
     const int* runs = pen_dashes(pen, &count);
     if (runs)
-        stroke_dashed(s, local.data(), n, closed, runs, count);
+        stroke_dashed(s, local.data(), n, shape, runs, count);
     else
-        s.path(local.data(), n, closed);
+        s.path(local.data(), n, shape);
     out.shift_from(first, o.x, o.y);
 }
 
