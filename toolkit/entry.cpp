@@ -35,8 +35,10 @@ bool printable(unsigned char c) {
 }
 
 char apply_case(char c, int mode) {
-    if (mode == 1 && c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
-    if (mode == 2 && c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    if (mode == GtkEntry::kUpperCase && c >= 'a' && c <= 'z')
+        return static_cast<char>(c - 'a' + 'A');
+    if (mode == GtkEntry::kLowerCase && c >= 'A' && c <= 'Z')
+        return static_cast<char>(c - 'A' + 'a');
     return c;
 }
 
@@ -133,9 +135,9 @@ void GtkEntry::ensure_cursor_visible() {
 int GtkEntry::text_origin() const {
     const int pad = text_inset();
     int tx = x0 + pad;
-    if (align > 0 && !text.empty()) {
+    if (align > kAlignLeft && !text.empty()) {
         const int free = (x1 - x0) - 2 * pad - char_x(length_of(text));
-        if (free > 0) tx += align == 1 ? free >> 1 : free;
+        if (free > 0) tx += align == kAlignCentre ? free >> 1 : free;
     }
     return tx;
 }

@@ -18,8 +18,11 @@ struct GtkEntry : WidgetCommon {
     bool editable = true;
     bool password = false;
     bool reveal = false;
-    std::int32_t align = 0;      // 0 left, 1 centred, above 1 right
-    std::int32_t case_mode = 0;  // 0 as typed, 1 upper, 2 lower
+    // The values of align and case_mode by name; the fields stay ints.
+    enum Align : std::int32_t { kAlignLeft = 0, kAlignCentre = 1, kAlignRight = 2 };
+    enum CaseMode : std::int32_t { kAsTyped = 0, kUpperCase = 1, kLowerCase = 2 };
+    std::int32_t align = kAlignLeft;  // above kAlignCentre: right as well
+    std::int32_t case_mode = kAsTyped;
     bool digits_only = false;
     bool hide_selection = false;
     bool select_on_click = false;

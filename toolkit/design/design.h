@@ -37,9 +37,8 @@ bool rounded_vetoed_by_env();
 
 // --- Render mode ---
 
-inline constexpr std::int32_t kRenderImmediate = 0;
-inline constexpr std::int32_t kRenderDirty = 1;
-inline constexpr std::int32_t kRenderRetained = 2;
+// The values of render_mode_state(), which stays a plain int.
+enum RenderMode : std::int32_t { kRenderImmediate = 0, kRenderDirty = 1, kRenderRetained = 2 };
 
 // First call takes the mode from QUARTZEL_RENDER_MODE (thread-safe once).
 std::int32_t& render_mode_state();
