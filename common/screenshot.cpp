@@ -18,6 +18,8 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
 #include <thread>
 
 #include "common/png_writer.h"
@@ -112,6 +114,18 @@ bool solid_black(XImage* image, int width, int height) {
     return true;
 }
 
+// XLockDisplay for a scope, released also when an allocation fails inside.
+class DisplayLock {
+  public:
+    explicit DisplayLock(Display* display) : display_(display) { XLockDisplay(display_); }
+    ~DisplayLock() { XUnlockDisplay(display_); }
+    DisplayLock(const DisplayLock&) = delete;
+    DisplayLock& operator=(const DisplayLock&) = delete;
+
+  private:
+    Display* display_;
+};
+
 }  // namespace
 
 bool qz_write_png_image(const std::string& path, XImage* image, int width, int height,
@@ -122,8 +136,10 @@ bool qz_write_png_image(const std::string& path, XImage* image, int width, int h
                              err);
 }
 
-bool qz_screenshot_window(Display* display, Window window, int width, int height,
-                          const std::string& path, std::string& err, bool (*go_on)()) {
+namespace {
+
+bool capture(Display* display, Window window, int width, int height, const std::string& path,
+             std::string& err, bool (*go_on)()) {
     XWindowAttributes attributes = {};
     if (XGetWindowAttributes(display, window, &attributes) != 0) {
         width = attributes.width;
@@ -136,18 +152,21 @@ bool qz_screenshot_window(Display* display, Window window, int width, int height
             err = "screenshot abandoned";
             return false;
         }
-        XLockDisplay(display);
-        XSync(display, False);
-        XUnlockDisplay(display);
+        {
+            DisplayLock lock(display);
+            XSync(display, False);
+        }
         std::this_thread::sleep_for(kSettle);
         if (go_on != nullptr && !go_on()) {
             err = "screenshot abandoned";
             return false;
         }
-        XLockDisplay(display);
-        XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned int>(width),
-                                  static_cast<unsigned int>(height), AllPlanes, ZPixmap);
-        XUnlockDisplay(display);
+        XImage* image = nullptr;
+        {
+            DisplayLock lock(display);
+            image = XGetImage(display, window, 0, 0, static_cast<unsigned int>(width),
+                              static_cast<unsigned int>(height), AllPlanes, ZPixmap);
+        }
         if (image == nullptr) {
             err = "XGetImage failed";
             return false;
@@ -161,4 +180,19 @@ bool qz_screenshot_window(Display* display, Window window, int width, int height
     }
     err = "screenshot is solid black after retries";
     return false;
+}
+
+}  // namespace
+
+bool qz_screenshot_window(Display* display, Window window, int width, int height,
+                          const std::string& path, std::string& err, bool (*go_on)()) {
+    // A huge window needs hundreds of megabytes on the way (the Xlib layer's
+    // copy, the window system's bookkeeping): a heap that refuses is a
+    // failed capture, not the end of the program.
+    try {
+        return capture(display, window, width, height, path, err, go_on);
+    } catch (const std::bad_alloc&) {
+        err = "not enough memory for the screenshot";
+        return false;
+    }
 }

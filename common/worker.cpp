@@ -158,7 +158,9 @@ bool wait_for_first_frame() {
 
 // Ends the process, or returns once the worker has to stand still.
 void worker_capture(Display* display, Window window, const WorkerJob& job) {
-    if (!wait_for_first_frame()) return;
+    // Without a window (it could not be made) no frame will come; the
+    // capture then fails as it should.
+    if (window != 0 && !wait_for_first_frame()) return;
     std::string err;
     const bool ok =
         qz_screenshot_window(display, window, 0, 0, job.screenshot, err, capture_may_go_on);

@@ -172,6 +172,38 @@ TEST(HopmeterOutputTargets, LogOnAFullDiskLosesWholeRecordsAndSaysSoOnce) {
         << lines.back();
 }
 
+// A 7680 x 4320 window needs a few hundred megabytes for its buffers and
+// the picture; under an address-space limit some allocation on the way
+// fails: the window's own buffer (there is no window, so no frame to wait
+// for), the copy the capture reads, or nothing. Whichever it is, the
+// screenshot is written (status 0) or reported as failed (status 1): an
+// allocation failure used to abort the program, and a window that could not
+// be made left the capture waiting for its first frame for ever.
+// The sanitizers reserve far more address space than any such limit.
+TEST(HopmeterOutputTargets, HugeScreenshotUnderAMemoryLimitEndsInOrder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "address-space limits do not work under a sanitizer";
+#endif
+    TempDir dir;
+    const std::string shot = dir.path + "/huge.png";
+    for (rlim_t megabytes : {250, 500, 900}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB of address space");
+        Session s;
+        ASSERT_TRUE(s.start({"--geometry", "7680x4320", "--screenshot", shot}, {}, [megabytes] {
+            const struct rlimit limit = {megabytes << 20, megabytes << 20};
+            setrlimit(RLIMIT_AS, &limit);
+        }));
+        const int status = s.wait_exit();
+        const std::string err = s.err_program_text();
+        if (status == 0) {
+            EXPECT_EQ(err, "screenshot written to " + shot + "\n");
+        } else {
+            EXPECT_EQ(status, 1) << err;
+            EXPECT_TRUE(err.starts_with("error: ") && err.find('\n') == err.size() - 1) << err;
+        }
+    }
+}
+
 TEST(HopmeterOutputTargets, ParentDirectoryThatCannotBeMadeIsReportedAndNoneIsLeft) {
     TempDir dir;
     // "made" can be created, the name below it cannot.
