@@ -20,9 +20,10 @@ void select_entry(Session& s, const std::string& win) {
           std::to_string(kEntryRight) + " " + std::to_string(kEntryY) + " mouseup 1");
 }
 
-// Waits until the program has handled everything sent before: a
-// clipboard copy answers its own request one event later, so two runs of
-// the example data (each printing its line) follow it.
+// Waits until the program has handled everything sent before, and what
+// that queued in turn: a copy answers its own request, a paste receives
+// its text, one event after the key; so two runs of the example data
+// (each printing its line) follow it.
 void settle(Session& s, std::size_t& mark) {
     for (int i = 0; i < 2; ++i) {
         s.click(kMockX, kButtonY);
@@ -53,6 +54,7 @@ TEST(HopmeterClipboard, CtrlCAndCtrlVGoThroughTheXClipboard) {
         "until [ \"$(xclip -selection clipboard -o 2>/dev/null)\" = 0.7 ]; do :; done'");
     s.click(kEntryRight, kEntryY);
     s.key("ctrl+v");
+    settle(s, mark);  // the pasted text comes in one event after the key
     select_entry(s, win);
     s.key("ctrl+c");
     settle(s, mark);
