@@ -1,9 +1,10 @@
 // The window manager's close request at random moments: each run starts the
 // hopmeter binary on a private Xvfb, waits until its window is created, lets
-// a random time pass (none at all up to 0.8 s: before the first frame, while
-// it is drawn, during the first samples, or while a screenshot is taken) and
-// sends WM_PROTOCOLS / WM_DELETE_WINDOW (ICCCM 4.2.8.1). Every run must end
-// with status 0.
+// a random time pass and sends WM_PROTOCOLS / WM_DELETE_WINDOW (ICCCM
+// 4.2.8.1): none at all up to 0.8 s (before the first frame, while it is
+// drawn, during the first samples), or, in the runs with --screenshot,
+// around the capture the worker makes 2 s after its start. Every run must
+// end with status 0, whether the close or the written screenshot ends it.
 //
 // The request goes out on a connection that stays open, as a window
 // manager's does: a client that disconnects right after sending can lose its
@@ -21,6 +22,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -38,8 +40,10 @@ extern char** environ;
 namespace {
 
 constexpr int kRuns = 200;
-constexpr int kServers = 4;
+constexpr int kServers = 5;
 constexpr int kLatestMs = 800;
+// Around the screenshot's moment, which follows the window by a little.
+constexpr int kShotFromMs = 1900, kShotToMs = 2500;
 
 struct RunPlan {
     int index;
@@ -50,6 +54,10 @@ struct RunPlan {
 RunPlan plan_for(int index) {
     std::mt19937 rng(static_cast<unsigned>(index));
     RunPlan p{index, index % 3 == 2, 0};
+    if (p.screenshot) {
+        p.delay_ms = std::uniform_int_distribution<int>(kShotFromMs, kShotToMs)(rng);
+        return p;
+    }
     // One run in eight closes at once, while the window is still new.
     p.delay_ms = index % 8 == 0 ? 0 : std::uniform_int_distribution<int>(1, kLatestMs)(rng);
     return p;
@@ -148,8 +156,10 @@ pid_t spawn_hopmeter(const std::string& display, const std::vector<std::string>&
 }
 
 // One run; an empty text when it ended with status 0, else what went wrong.
+// shots counts the screenshot runs that wrote their picture before the close
+// came.
 std::string close_once(const std::string& display, Closer& closer, const std::string& dir,
-                       const RunPlan& plan) {
+                       const RunPlan& plan, int* shots) {
     std::vector<std::string> args;
     if (plan.screenshot) args = {"--screenshot", dir + "/shot.png"};
     const std::string err_path = dir + "/stderr.txt";
@@ -165,6 +175,7 @@ std::string close_once(const std::string& display, Closer& closer, const std::st
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (plan.screenshot && std::filesystem::remove(dir + "/shot.png")) ++*shots;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
     const std::string how = WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
                                               : "signal " + std::to_string(WTERMSIG(status));
@@ -175,7 +186,7 @@ std::string close_once(const std::string& display, Closer& closer, const std::st
 TEST(HopmeterCloseRequest, EndsWithStatusZeroWheneverTheRequestComes) {
     std::mutex mu;
     std::vector<std::string> failures;
-    int exits = 0;
+    int exits = 0, shots = 0;
     std::vector<std::thread> servers;
     for (int s = 0; s < kServers; ++s) {
         servers.emplace_back([&, s] {
@@ -188,8 +199,11 @@ TEST(HopmeterCloseRequest, EndsWithStatusZeroWheneverTheRequestComes) {
                 return;
             }
             for (int i = s; i < kRuns; i += kServers) {
-                const std::string failure = close_once(xvfb.display(), closer, dir, plan_for(i));
+                int shot = 0;
+                const std::string failure =
+                    close_once(xvfb.display(), closer, dir, plan_for(i), &shot);
                 std::lock_guard<std::mutex> lock(mu);
+                shots += shot;
                 if (failure.empty())
                     ++exits;
                 else
@@ -199,6 +213,12 @@ TEST(HopmeterCloseRequest, EndsWithStatusZeroWheneverTheRequestComes) {
         });
     }
     for (std::thread& t : servers) t.join();
+    int shot_runs = 0;
+    for (int i = 0; i < kRuns; ++i) shot_runs += plan_for(i).screenshot ? 1 : 0;
+    std::printf(
+        "%d of %d runs ended with status 0; of %d screenshot runs, %d wrote the picture "
+        "before the close came\n",
+        exits, kRuns, shot_runs, shots);
     EXPECT_EQ(exits, kRuns);
     for (const std::string& f : failures) ADD_FAILURE() << f;
 }
