@@ -19,6 +19,7 @@
 // the sampler reports the counter as lost. Start reading at main().
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -83,6 +84,11 @@ static std::uint64_t g_total = 0;      // counter at the latest sample
 static double g_max = 0;               // largest rate since the last reset
 static double g_sum = 0;               // sum of the rates since the last reset
 static std::vector<double> g_hist;     // latest rates, oldest first, at most kHistMax
+// When each rate in g_hist was taken, in seconds since watching began (the
+// example's rates count one second each), so that the axis keeps every
+// sample's own time whatever the interval is now.
+static std::vector<double> g_hist_t;
+static double g_watch_t0 = 0;  // monotonic seconds of the baseline of watching
 
 // The culprits (--top): the per-process reader, and the largest rates of
 // the samples still in g_hist, each slot tagged with the number of its
@@ -126,6 +132,13 @@ static GtkButton* g_mock_button = nullptr;
 static GtkButton* g_selftest_button = nullptr;
 static GtkLabel* g_summary_label = nullptr;
 
+// The status of the latest action; the status line adds a note to it while
+// the interval text cannot be used as typed.
+static std::string g_status_text;
+// g_snap_index when the graph last got its data: how many samples arrived
+// since, so that a zoomed or panned view can follow them.
+static std::int32_t g_view_snap = 0;
+
 // ---------------------------------------------------------------------------
 // Console report and sparklines
 // ---------------------------------------------------------------------------
@@ -139,6 +152,15 @@ static int spark_level(double v, double max) {
     if (!(level >= 1)) return 0;
     if (level >= 8) return 8;
     return static_cast<int>(level);
+}
+
+// The largest of the n values (0 for none): the scale of the graph and the
+// sparkline line, which follow the rates still shown rather than a peak that
+// has left them.
+static double kept_max(const double* v, int n) {
+    double max = 0;
+    for (int i = 0; i < n; ++i) max = std::max(max, v[i]);
+    return max;
 }
 
 // One character per value, blank for level 0.
@@ -252,6 +274,7 @@ static double monotonic_now() {
 // Empties the statistics; the baseline and the flags stay.
 static void reset_stats() {
     g_hist.clear();
+    g_hist_t.clear();
     for (TopSample& slot : g_top_hist) slot.sample = 0;
     g_sum = 0;
     g_max = 0;
@@ -259,13 +282,17 @@ static void reset_stats() {
     g_snap_index = 0;
 }
 
-// Appends one rate. The history is a sliding window of the latest kHistMax
-// rates; the sum and the maximum cover every rate since the last reset.
-static void record_rate(double rate, std::uint64_t counter) {
+// Appends one rate taken at seconds since watching began. The history is a
+// sliding window of the latest kHistMax rates; the sum and the maximum cover
+// every rate since the last reset.
+static void record_rate(double rate, std::uint64_t counter, double at) {
     // One allocation for the life of the process, none per sample.
     if (g_hist.capacity() < static_cast<std::size_t>(kHistMax)) g_hist.reserve(kHistMax);
+    if (g_hist_t.capacity() < static_cast<std::size_t>(kHistMax)) g_hist_t.reserve(kHistMax);
     if (g_hist.size() >= static_cast<std::size_t>(kHistMax)) g_hist.erase(g_hist.begin());
+    if (g_hist_t.size() >= static_cast<std::size_t>(kHistMax)) g_hist_t.erase(g_hist_t.begin());
     g_hist.push_back(rate);
+    g_hist_t.push_back(at);
     g_sum += rate;
     if (rate > g_max) g_max = rate;
     g_snap_index += 1;
@@ -369,7 +396,7 @@ static bool take_sample() {
     const bool measured = g_baseline_ok;
     g_prev_ctxt = cur;
     g_baseline_ok = true;
-    record_rate(rate, cur);
+    record_rate(rate, cur, t - g_watch_t0);
     const QzProcTop* top = g_opts.top > 0 ? sample_top(t) : nullptr;
     char note[64] = "";
     if (measured) interval_note(t - prev_t, note, sizeof note);
@@ -394,6 +421,17 @@ static double interval_seconds(const std::string& text) {
     if (secs < 0.1) return 0.1;
     if (secs > 60) return 60.0;
     return secs;
+}
+
+// Whether the text is an interval as it stands: one number, blanks around it
+// allowed, within 0.1 .. 60.
+static bool interval_usable(const std::string& text) {
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    const double secs = std::strtod(begin, &end);
+    if (end == begin) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    return *end == '\0' && secs >= 0.1 && secs <= 60;
 }
 
 static double entry_interval() {
@@ -434,8 +472,25 @@ static void set_label(GtkLabel* label, const std::string& text) {
     if (label) label->set_text(text);
 }
 
+// The action's status, and while the interval text is unusable which
+// interval the sampler takes instead.
+static void show_status() {
+    const std::string typed = g_interval_entry ? g_interval_entry->text : std::string();
+    const bool usable = interval_usable(typed);
+    if (g_interval_entry) g_interval_entry->invalid = !usable;
+    if (usable) {
+        set_label(g_status_label, g_status_text);
+        return;
+    }
+    char note[160];
+    std::snprintf(note, sizeof note, "  (interval \"%.24s\" unusable; sampling every %g s)",
+                  typed.c_str(), interval_seconds(typed));
+    set_label(g_status_label, g_status_text + note);
+}
+
 static void set_status(const std::string& text) {
-    set_label(g_status_label, text);
+    g_status_text = text;
+    show_status();
 }
 
 static std::string info_text() {
@@ -451,7 +506,8 @@ static std::string spark_text() {
     if (g_hist.empty())
         text += "(no samples yet)";
     else
-        text += ascii_sparkline(g_hist.data(), static_cast<int>(g_hist.size()), g_max);
+        text += ascii_sparkline(g_hist.data(), static_cast<int>(g_hist.size()),
+                                kept_max(g_hist.data(), static_cast<int>(g_hist.size())));
     return text;
 }
 
@@ -464,13 +520,16 @@ static std::string summary_text() {
     return buf;
 }
 
-// One label per value: elapsed sampling time under every tenth, else empty.
-static std::vector<std::string> x_axis_labels(std::size_t count, double interval) {
-    std::vector<std::string> labels(count);
-    for (std::size_t i = 10; i <= count; i += 10) {
+// One label per value: when it was taken, in seconds since watching began;
+// whole seconds without decimals, others with one.
+static std::vector<std::string> x_axis_labels(const std::vector<double>& times) {
+    std::vector<std::string> labels(times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        const double t = times[i];
+        const bool whole = std::fabs(t - std::round(t)) < 0.05 || std::fabs(t) >= 100;
         char buf[32];
-        std::snprintf(buf, sizeof buf, "%.0fs", static_cast<double>(i) * interval);
-        labels[i - 1] = buf;
+        std::snprintf(buf, sizeof buf, whole ? "%.0fs" : "%.1fs", t);
+        labels[i] = buf;
     }
     return labels;
 }
@@ -493,6 +552,27 @@ static std::vector<std::string> hover_notes() {
     return notes;
 }
 
+// The view after new data: showing everything keeps showing everything; a
+// zoomed or panned view stays on the same samples (the ones that left the
+// history shift it), except that a view ending at the newest sample keeps
+// ending there, so new samples scroll in.
+static void follow_view(XGraph& g, int old_n, int added, int new_n) {
+    const double span = g.view_span;
+    if (span <= 0 || span >= old_n || added < 0) {
+        g.view_start = 0;
+        g.view_span = 0;
+        return;
+    }
+    const int dropped = std::max(old_n + added - new_n, 0);
+    const bool at_newest = g.view_start + span >= old_n - 1e-9;
+    const double start = at_newest ? new_n - span : g.view_start - dropped;
+    const double limit = std::max(new_n - span, 0.0);
+    const double kept = std::clamp(start, 0.0, limit);
+    // A drag in progress goes on from the moved view.
+    g.drag_start += kept - g.view_start;
+    g.view_start = kept;
+}
+
 static void set_info_label() {
     set_label(g_info_label, info_text());
 }
@@ -501,23 +581,33 @@ static void set_spark_label() {
     set_label(g_spark_label, spark_text());
 }
 
+// Back to the whole history, for data that starts over.
+static void reset_view() {
+    if (g_graph) g_graph->view_start = g_graph->view_span = 0;
+    g_view_snap = 0;
+}
+
 static void refresh_view() {
     if (g_graph) {
+        const int old_n = g_graph->item_count();
+        follow_view(*g_graph, old_n, g_snap_index - g_view_snap, static_cast<int>(g_hist.size()));
+        g_view_snap = g_snap_index;
         g_graph->series.clear();
-        g_graph->view_start = 0;
-        g_graph->view_span = 0;
         g_graph->auto_range = false;
         g_graph->y_min = 0;
-        g_graph->y_max = std::max(100.0, 1.15 * g_max);
+        g_graph->y_max =
+            std::max(100.0, 1.15 * kept_max(g_hist.data(), static_cast<int>(g_hist.size())));
         XGraph::Series line;
         line.name = "ctx switches/s";
         line.color = {30, 120, 200};
         line.values = g_hist;
         g_graph->series.push_back(std::move(line));
-        g_graph->x_labels = x_axis_labels(g_hist.size(), entry_interval());
+        g_graph->x_labels = x_axis_labels(g_hist_t);
         if (g_opts.top > 0) g_graph->x_notes = hover_notes();
         g_graph->mark_changed();
     }
+    // Stop has nothing to do unless watching.
+    if (g_stop_button) g_stop_button->enabled = g_tracking;
     set_label(g_summary_label, summary_text());
 }
 
@@ -536,9 +626,11 @@ static void refresh_views() {
 
 static void do_track() {
     reset_stats();
+    reset_view();
     if (read_ctxt(&g_prev_ctxt) == 0) {
         g_baseline_ok = true;
         g_prev_t = g_now();
+        g_watch_t0 = g_prev_t;
         if (g_opts.top > 0) {
             // The culprits' baseline, taken with the counter's.
             QzProcTop baseline;
@@ -580,12 +672,15 @@ static void do_example() {
     g_tracking = false;
     g_live = false;
     reset_stats();
+    reset_view();
     std::fputs("example: starting synthetic rate sequence (12 samples, interval 1.0s)\n", stdout);
     std::fflush(stdout);
     std::uint64_t counter = 1000000;
+    double at = 0;
     for (const double v : MOCK_RATES) {
         counter += static_cast<std::uint64_t>(v);
-        record_rate(v, counter);
+        at += 1.0;
+        record_rate(v, counter, at);
         print_sample(v, g_sum / g_snap_index, g_max, counter, g_hist.data(),
                      static_cast<int>(g_hist.size()));
     }
@@ -857,11 +952,65 @@ static bool clipboard_key(const XKeyEvent& k, KeySym sym) {
     return false;
 }
 
-// A key with its text, offered to the entry, the buttons and the graph.
-static After handle_key(KeySym sym, const char* text) {
-    const bool consumed = g_interval_entry->on_key(sym, text);
-    // A changed interval relabels the graph's axis at once.
-    if (consumed) refresh_view();
+// The widgets that take the keyboard, in the order Tab walks them.
+static std::array<WidgetCommon*, 6> focus_order() {
+    return {g_interval_entry, g_refresh_button,  g_stop_button,
+            g_mock_button,    g_selftest_button, g_graph};
+}
+
+// Gives the keyboard to w alone (to none when w is null).
+static void set_focus(const WidgetCommon* w) {
+    for (WidgetCommon* c : focus_order())
+        if (c) c->focused = c == w;
+}
+
+static WidgetCommon* focus_owner() {
+    for (WidgetCommon* c : focus_order())
+        if (c && c->focused) return c;
+    return nullptr;
+}
+
+// Tab (step 1) and Shift+Tab (step -1): the next widget in the order that
+// can take the keyboard, wrapping around; from none, the first or the last.
+static void cycle_focus(int step) {
+    const std::array<WidgetCommon*, 6> order = focus_order();
+    const int count = static_cast<int>(order.size());
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (order[static_cast<std::size_t>(i)] == focus_owner()) at = i;
+    for (int k = 1; k <= count; ++k) {
+        const int i =
+            at < 0 ? (step > 0 ? k - 1 : count - k) : ((at + step * k) % count + count) % count;
+        WidgetCommon* c = order[static_cast<std::size_t>(i)];
+        if (c && c->visible && c->enabled) {
+            set_focus(c);
+            return;
+        }
+    }
+}
+
+// A widget that can no longer take the keyboard (Stop after stopping) gives
+// it up.
+static void drop_unusable_focus() {
+    const WidgetCommon* owner = focus_owner();
+    if (owner && (!owner->enabled || !owner->visible)) set_focus(nullptr);
+}
+
+// A key with its text and the modifier state: Tab and Shift+Tab move the
+// focus, anything else goes to the entry, the buttons and the graph.
+static After handle_key(KeySym sym, const char* text, unsigned int state = 0) {
+    if (sym == XK_Tab || sym == XK_ISO_Left_Tab) {
+        cycle_focus(sym == XK_ISO_Left_Tab || (state & ShiftMask) ? -1 : 1);
+        return After::Draw;
+    }
+    // Only the focused widget sees the key: each one ignores keys without
+    // the focus, and at most one holds it.
+    const bool consumed = g_interval_entry->on_key(sym, text, state);
+    // A changed interval may change the status line's note.
+    if (consumed) {
+        refresh_view();
+        show_status();
+    }
     GtkButton* const* list = buttons();
     for (int i = 0; i < 4; ++i)
         if (list[i]->on_key(sym, text)) return After::Draw;
@@ -875,16 +1024,21 @@ static After on_key_press(XEvent& ev) {
     int n = XLookupString(&ev.xkey, text, 31, &sym, nullptr);
     text[n < 0 ? 0 : (n > 31 ? 31 : n)] = '\0';
     if (clipboard_key(ev.xkey, sym)) return After::Drop;
-    return handle_key(sym, text);
+    return handle_key(sym, text, ev.xkey.state);
 }
 
+// A press takes the focus from every widget; the one that takes the press
+// (or, like the graph, takes the focus with it) is left holding it.
 static After on_button_press(XEvent& ev) {
     const XButtonEvent& b = ev.xbutton;
+    const WidgetCommon* before = focus_owner();
+    set_focus(nullptr);
     GtkButton* const* list = buttons();
     for (int i = 0; i < 4; ++i)
         if (list[i]->on_button_press(b.x, b.y, b.button)) return After::Draw;
     if (g_interval_entry->on_button_press(b.x, b.y, b.button)) return After::Draw;
-    return g_graph->on_button_press(b.x, b.y, b.button) ? After::Draw : After::Drop;
+    if (g_graph->on_button_press(b.x, b.y, b.button)) return After::Draw;
+    return focus_owner() != before ? After::Draw : After::Drop;
 }
 
 static After on_button_release(XEvent& ev) {
@@ -899,6 +1053,8 @@ static After on_button_release(XEvent& ev) {
 
 static After on_motion(XEvent& ev) {
     const XMotionEvent& m = ev.xmotion;
+    GtkButton* const* list = buttons();
+    for (int i = 0; i < 4; ++i) list[i]->track_pointer(m.x, m.y);
     if (g_interval_entry->selecting)
         g_interval_entry->on_motion(m.x, m.y);
     else
@@ -975,13 +1131,24 @@ static void show_sample() {
     draw_all();
 }
 
-// One idle turn: wait for input or for the interval; a wait that runs out
-// while watching takes one sample. Input, an interrupted or a failed wait
-// start over without drawing.
-static void idle_turn() {
-    const int ms = interval_wait_ms(interval_wait(g_interval_entry->text));
-    if (QZXWaitForInput(g_display, ms) != 0) return;
-    if (!g_tracking) return;
+// While watching, a sample is due one interval after the previous reading,
+// whatever input came in between: a deadline, so that a stream of events
+// (the pointer moving over the graph) cannot hold sampling off.
+static bool sample_due() {
+    return g_tracking && g_now() - g_prev_t >= entry_interval();
+}
+
+// Milliseconds until the next sample is due, rounded up so that the wait
+// never ends early; the whole interval when not watching.
+static int wait_ms_to_sample() {
+    const int interval_ms = interval_wait_ms(interval_wait(g_interval_entry->text));
+    if (!g_tracking) return interval_ms;
+    const double left = g_prev_t + entry_interval() - g_now();
+    return std::clamp(static_cast<int>(std::ceil(left * 1000)), 0, interval_ms);
+}
+
+// One sample with its views and frame.
+static void sample_turn() {
     if (take_sample()) {
         show_sample();
         return;
@@ -1009,8 +1176,13 @@ static bool next_merges() {
 
 static void run_loop() {
     for (;;) {
+        if (sample_due()) {
+            sample_turn();
+            continue;
+        }
         if (XPending(g_display) == 0) {
-            idle_turn();
+            // Input, an interrupted or a failed wait start over at once.
+            QZXWaitForInput(g_display, wait_ms_to_sample());
             continue;
         }
         XEvent ev;
@@ -1024,6 +1196,7 @@ static void run_loop() {
             if (next != After::Drop) after = next;
         }
         if (after == After::Quit) return;
+        drop_unusable_focus();
         if (after == After::Draw) draw_all();
     }
 }

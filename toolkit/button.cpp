@@ -63,6 +63,13 @@ bool GtkButton::on_button_release(int x, int y, unsigned int button) {
     return true;
 }
 
+bool GtkButton::track_pointer(int x, int y) {
+    const bool over = visible && enabled && hit(*this, x, y);
+    if (over == hovered) return false;
+    hovered = over;
+    return true;
+}
+
 bool GtkButton::on_key(KeySym keysym, const std::string&) {
     if (!focused || !enabled) return false;
     if (keysym != XK_Return && keysym != XK_space) return false;
@@ -81,6 +88,12 @@ void GtkButton::draw() {
     if (pressed) {
         std::swap(style.bg, style.bg_pressed);
         style.bg_rgb = style.bg_pressed_rgb;
+    } else if (hovered && enabled) {
+        // A step toward the caption colour reads as lit on light and dark
+        // styles alike.
+        style.bg_rgb = xf::mix(style.bg_rgb, style.fg_rgb, 0.15);
+        style.bg = widget_color(*this, style.bg_rgb);
+        style.has_rgb = true;
     }
     xf::draw_polished_control(dpy, win, gc, style, x0, y0, x1, y1);
     if (highlighted) ring(*this, style.border, 1);

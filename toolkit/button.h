@@ -12,6 +12,7 @@
 struct GtkButton : WidgetCommon {
     bool pressed = false;
     bool highlighted = false;  // a ring just inside the edge
+    bool hovered = false;      // the pointer is over it (set by the owner)
     std::int32_t action_id = 0;
     Srgb disabled_rgb = {140, 140, 140};
     std::function<void()> on_click;
@@ -25,6 +26,8 @@ struct GtkButton : WidgetCommon {
     bool on_button_release(int x, int y, unsigned int button);
     bool on_key(KeySym, const std::string& text);
     void activate();
+    // Sets hovered from a pointer position; true when that changed it.
+    bool track_pointer(int x, int y);
 
     // --- Drawing ---
     void draw();

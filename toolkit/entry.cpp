@@ -82,7 +82,8 @@ GtkEntry::GtkEntry(Display* d, int scr, Window w_, GC g, SStyle_Manager* m, int 
       selection_rgb(theme_or(&QzTheme::highlight, {180, 205, 245})),
       placeholder_rgb(theme_or(&QzTheme::muted, {150, 150, 150})),
       disabled_fg_rgb(theme_or(&QzTheme::muted, {140, 140, 140})),
-      caret_rgb(theme_or(&QzTheme::fg, {20, 20, 20})) {}
+      caret_rgb(theme_or(&QzTheme::fg, {20, 20, 20})),
+      invalid_rgb(theme_or(&QzTheme::red, {200, 40, 40})) {}
 
 void GtkEntry::set_text(std::string s) {
     std::string out;
@@ -195,31 +196,38 @@ bool GtkEntry::on_button_release(int, int, unsigned int button) {
 
 namespace {
 
-// Caret movement: none of these edits the text or runs on_change.
-void move_left(GtkEntry& e) {
-    if (e.cursor != e.anchor) {
+// Caret movement: none of these edits the text or runs on_change. With
+// extend the anchor stays, so the selection grows or shrinks from it.
+void move_left(GtkEntry& e, bool extend) {
+    if (extend) {
+        if (e.cursor > 0) --e.cursor;
+    } else if (e.cursor != e.anchor) {
         e.cursor = e.anchor = std::min(e.cursor, e.anchor);
     } else if (e.cursor > 0) {
         e.anchor = --e.cursor;
     }
 }
-void move_right(GtkEntry& e) {
-    if (e.cursor != e.anchor) {
+void move_right(GtkEntry& e, bool extend) {
+    if (extend) {
+        if (e.cursor < length_of(e.text)) ++e.cursor;
+    } else if (e.cursor != e.anchor) {
         e.cursor = e.anchor = std::max(e.cursor, e.anchor);
     } else if (e.cursor < length_of(e.text)) {
         e.anchor = ++e.cursor;
     }
 }
-void move_home(GtkEntry& e) {
-    e.cursor = e.anchor = 0;
+void move_home(GtkEntry& e, bool extend) {
+    e.cursor = 0;
+    if (!extend) e.anchor = e.cursor;
 }
-void move_end(GtkEntry& e) {
-    e.cursor = e.anchor = length_of(e.text);
+void move_end(GtkEntry& e, bool extend) {
+    e.cursor = length_of(e.text);
+    if (!extend) e.anchor = e.cursor;
 }
 
 struct Movement {
     KeySym keysym;
-    void (*move)(GtkEntry&);
+    void (*move)(GtkEntry&, bool extend);
 };
 constexpr Movement kMovements[] = {
     {XK_Left, move_left}, {XK_Right, move_right}, {XK_Home, move_home}, {XK_End, move_end}};
@@ -268,7 +276,7 @@ bool type_text(GtkEntry& e, const char* typed) {
 
 }  // namespace
 
-bool GtkEntry::on_key(KeySym keysym, const char* typed) {
+bool GtkEntry::on_key(KeySym keysym, const char* typed, unsigned int modifiers) {
     if (!focused || !enabled) return false;
     if (!typed) typed = "";
     // Caret, selection or text may change below.
@@ -282,9 +290,15 @@ bool GtkEntry::on_key(KeySym keysym, const char* typed) {
         if (on_enter) on_enter();
         return true;
     }
+    if ((modifiers & ControlMask) && (keysym == XK_a || keysym == XK_A)) {
+        anchor = 0;
+        cursor = length_of(text);
+        ensure_cursor_visible();
+        return true;
+    }
     for (const Movement& m : kMovements) {
         if (m.keysym != keysym) continue;
-        m.move(*this);
+        m.move(*this, (modifiers & ShiftMask) != 0);
         ensure_cursor_visible();
         return true;
     }
@@ -315,13 +329,16 @@ void GtkEntry::draw() {
     back.has_rgb = true;
     const xf::RoundedFill filled = xf::fill_rounded_rect(dpy, win, gc, back, x0, y0, x1, y1);
     SStyle outline = style;
-    if (focused) {
-        outline.border_rgb = focus_rgb;
-        outline.border = widget_color(*this, focus_rgb);
+    if (focused || invalid) {
+        // Unusable text outranks the focus: the mark must show while typing.
+        outline.border_rgb = invalid ? invalid_rgb : focus_rgb;
+        outline.border = widget_color(*this, outline.border_rgb);
         outline.has_rgb = true;
         outline.border_width = 2;
     }
     xf::draw_rounded_outline(dpy, win, gc, outline, x0, y0, x1, y1, filled);
+    // Scrolled text, the selection and the caret stay inside the border.
+    widget_clip_inside(*this, 2);
 
     const int tx = text_origin();
     const int len = length_of(text);
@@ -363,5 +380,6 @@ void GtkEntry::draw() {
         XSetForeground(dpy, gc, widget_color(*this, caret_rgb));
         XDrawLine(dpy, win, gc, cx, y0 + 5, cx, y1 - 5);
     }
+    widget_clip_none(*this);
     XFlush(dpy);
 }

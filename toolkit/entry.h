@@ -28,6 +28,7 @@ struct GtkEntry : WidgetCommon {
     bool select_on_click = false;
     bool selecting = false;
     bool caret_on = true;
+    bool invalid = false;  // the owner marks text it cannot use
     Srgb bg_rgb;
     Srgb disabled_bg_rgb;
     Srgb focus_rgb;
@@ -35,6 +36,7 @@ struct GtkEntry : WidgetCommon {
     Srgb placeholder_rgb;
     Srgb disabled_fg_rgb;
     Srgb caret_rgb;
+    Srgb invalid_rgb;
     std::function<void()> on_change;
     std::function<void()> on_enter;
 
@@ -50,7 +52,9 @@ struct GtkEntry : WidgetCommon {
     bool on_button_press(int x, int y, unsigned int button);
     bool on_motion(int x, int y);
     bool on_button_release(int x, int y, unsigned int button);
-    bool on_key(KeySym, const char* text);
+    // modifiers: the event's state bits (ShiftMask extends the selection,
+    // ControlMask with A selects all).
+    bool on_key(KeySym, const char* text, unsigned int modifiers = 0);
 
     // --- Clipboard (entry_clipboard.cpp): X's CLIPBOARD selection ---
     std::string clipboard_text;  // what this entry serves while it owns CLIPBOARD

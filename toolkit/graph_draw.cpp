@@ -78,6 +78,16 @@ const std::string& number_text(double v) {
     return g_text;
 }
 
+// Limits drawing to the plot, its frame included.
+void clip_to_plot(const Plot& p) {
+    XRectangle r;
+    r.x = static_cast<short>(std::clamp(p.px, kCoordMin, kCoordMax));
+    r.y = static_cast<short>(std::clamp(p.py, kCoordMin, kCoordMax));
+    r.width = static_cast<unsigned short>(std::clamp(p.pw + 1, 0, 65535));
+    r.height = static_cast<unsigned short>(std::clamp(p.ph + 1, 0, 65535));
+    XSetClipRectangles(p.g.dpy, p.g.gc, 0, 0, &r, 1, Unsorted);
+}
+
 // Positions [from, to) drawn for a list of length len.
 void drawn_range(const XGraph& g, std::size_t len, std::size_t& from, std::size_t& to) {
     const double i0 = std::max(std::floor(g.view_start), 0.0);
@@ -107,13 +117,20 @@ void draw_grid(const Plot& p) {
         XSetForeground(p.g.dpy, p.g.gc, p.grid);
         line(p.g, p.px, yt, p.px + p.pw, yt);
         const std::string& label = number_text(t);
-        text_at(p, p.px - width_of(p, label) - 6, yt + 4, label);
+        // The top label would reach above the widget's border: it moves
+        // down just enough to stay inside.
+        const int ascent = p.style.font ? p.style.font->ascent : 0;
+        text_at(p, p.px - width_of(p, label) - 6, std::max(yt + 4, p.g.y0 + 3 + ascent), label);
     }
 }
 
 void draw_line_series(const Plot& p, const XGraph::Series& s) {
     std::size_t from, to;
     drawn_range(p.g, s.values.size(), from, to);
+    // One position more on each side: the clip cuts the line at the plot's
+    // edges, so a zoomed line runs up to them instead of stopping short.
+    if (from > 0) --from;
+    if (to < s.values.size()) ++to;
     g_points.clear();
     for (std::size_t i = from; i < to; ++i) {
         if (!std::isfinite(s.values[i])) continue;
@@ -172,6 +189,8 @@ void draw_index_axis(const Plot& p) {
     for (long long i = i0; i < i1; i += step) {
         if (i < 0 || i >= labels) continue;
         const int xi = p.x(i);
+        // A position cut off by the plot's edge gets no tick.
+        if (xi < p.px || xi > p.px + p.pw) continue;
         XSetForeground(p.g.dpy, p.g.gc, p.axis);
         line(p.g, xi, p.ay, xi, p.ay + 4);
         const std::string& label = p.g.x_labels[static_cast<std::size_t>(i)];
@@ -196,16 +215,22 @@ void draw_legend(const Plot& p) {
         const int y =
             std::clamp(p.g.y0 + 22 + 16 * static_cast<long long>(k),
                        static_cast<long long>(kCoordMin), static_cast<long long>(kCoordMax));
-        XSetForeground(p.g.dpy, p.g.gc, widget_color(p.g, s.color));
-        set_line(p.g, 2, LineSolid);
-        line(p.g, p.px + 8, y - 4, p.px + 26, y - 4);
-        set_line(p.g, 1, LineSolid);
         g_text.assign(s.name);
         double v;
         if (latest_value(s, v)) {
             g_text.push_back(' ');
             XGraph::fmt_append(v, g_text);
         }
+        // The plot's background behind swatch and text, so that grid lines
+        // and the series do not strike through them.
+        const int right = p.px + 32 + (p.style.font ? width_of(p, g_text) : 0) + 3;
+        XSetForeground(p.g.dpy, p.g.gc, p.bg);
+        XFillRectangle(p.g.dpy, p.g.win, p.g.gc, p.px + 5, y - 12,
+                       static_cast<unsigned>(std::max(right - (p.px + 5), 0)), 16);
+        XSetForeground(p.g.dpy, p.g.gc, widget_color(p.g, s.color));
+        set_line(p.g, 2, LineSolid);
+        line(p.g, p.px + 8, y - 4, p.px + 26, y - 4);
+        set_line(p.g, 1, LineSolid);
         text_at(p, p.px + 32, y, g_text);
     }
 }
@@ -361,7 +386,11 @@ void XGraph::draw() {
     const Plot p{*this, style,       scale,    x0 + left, y0 + 6, plot_width(),
                  ph,    y0 + 6 + ph, item_w(), bg,        grid,   axis};
 
+    // Value labels sit left of the plot and index labels below it: the
+    // widget's rectangle holds them; what belongs to the plot stays in it.
+    widget_clip_inside(*this, 1);
     if (scale.usable) draw_grid(p);
+    clip_to_plot(p);
     if (scale.usable && p.iw > 0) {
         for (const Series& s : series) {
             if (s.kind == 0) {
@@ -371,11 +400,15 @@ void XGraph::draw() {
             }
         }
     }
+    widget_clip_inside(*this, 1);
     draw_index_axis(p);
+    widget_clip_none(*this);
     XSetForeground(dpy, gc, axis);
     rect(*this, p.px, p.py, p.pw, p.ph);
+    clip_to_plot(p);
     draw_legend(p);
     draw_readout(p);
+    widget_clip_none(*this);
 
     if (card_border) {
         // The card brought its own border; the flag is taken.

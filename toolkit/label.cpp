@@ -121,6 +121,9 @@ void GtkLabel::draw() {
     const int lh = style.font ? fh + 2 : 14;
     const int n = static_cast<int>(g_lines.size());
     const int yt = y0 + xf::trunc_to_int((y1 - y0 - static_cast<double>(lh) * n) * valign);
+    // A text longer than the label ends at its edge instead of running over
+    // its neighbour.
+    widget_clip_inside(*this, 0);
     for (int i = 0; i < n; ++i) {
         const int top = yt + lh * i;
         if (top + lh > y1) break;
@@ -149,5 +152,6 @@ void GtkLabel::draw() {
             widget_draw_string(*this, left, top + style.font->ascent, line);
         }
     }
+    widget_clip_none(*this);
     XFlush(dpy);
 }

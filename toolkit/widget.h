@@ -56,5 +56,9 @@ uint32_t widget_color(const WidgetCommon&, Srgb);
 bool widget_look_changed(const WidgetCommon&);
 // The widget's current look is on the window now.
 void widget_look_drawn(WidgetCommon&);
+// Limits the widget's later drawing to its rectangle less inset pixels on
+// every side; widget_clip_none lifts the limit (the GC is shared).
+void widget_clip_inside(const WidgetCommon&, int inset);
+void widget_clip_none(const WidgetCommon&);
 // Drawn text, clamped to the byte count Xlib takes.
 void widget_draw_string(const WidgetCommon&, int x, int y, std::string_view);

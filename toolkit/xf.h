@@ -25,6 +25,8 @@ int trunc_to_int(double);
 Srgb highlight(Srgb);
 Srgb shade(Srgb);
 Srgb darkened(Srgb);
+// a moved the fraction t of the way to b, channel by channel.
+Srgb mix(Srgb a, Srgb b, double t);
 
 // --- Geometry ---
 

@@ -48,6 +48,10 @@ Srgb shade(Srgb c) {
 Srgb darkened(Srgb c) {
     return mix_each(c, [](double v) { return v - v * kDarkenMix; });
 }
+Srgb mix(Srgb a, Srgb b, double t) {
+    const auto step = [t](int from, int to) { return round_half_away(from + (to - from) * t); };
+    return {step(a.r, b.r), step(a.g, b.g), step(a.b, b.b)};
+}
 
 int radius_for(int w, int h, int floor) {
     const Design& d = design_ref();

@@ -108,7 +108,7 @@ bool build_window(const char* theme) {
     for (int i = 0; i < kHistMax; ++i) {
         const double rate = 2000 + 1500 * ((i * 37) % 11) / 10.0;
         counter += static_cast<std::uint64_t>(rate);
-        record_rate(rate, counter);
+        record_rate(rate, counter, i + 1.0);
     }
     g_live = true;
     set_status("watching live...");

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_test_support.h"
@@ -52,21 +53,58 @@ TEST(Interval, WaitInMillisecondsNeverEndsEarly) {
     EXPECT_EQ(interval_wait_ms(interval_wait("2.3")), 2300);
 }
 
-TEST(Interval, AxisLabelsMarkEveryTenthValue) {
-    const std::vector<std::string> sixty = x_axis_labels(60, interval_seconds("2"));
-    ASSERT_EQ(sixty.size(), 60u);
-    for (std::size_t i = 0; i < sixty.size(); ++i) {
-        SCOPED_TRACE(i);
-        if ((i + 1) % 10 == 0)
-            EXPECT_EQ(sixty[i], std::to_string((i + 1) * 2) + "s");
-        else
-            EXPECT_EQ(sixty[i], "");
+TEST(Interval, AxisLabelsGiveEachSampleItsOwnTime) {
+    const std::vector<std::string> labels =
+        x_axis_labels({0, 0.2, 1.0, 1.04, 2.5, 12, 59.96, 150.4});
+    const std::vector<std::string> expected = {"0s",   "0.2s", "1s",  "1s",
+                                               "2.5s", "12s",  "60s", "150s"};
+    EXPECT_EQ(labels, expected);
+    EXPECT_TRUE(x_axis_labels({}).empty());
+}
+
+// Which interval texts are marked as unusable: anything but one number
+// within 0.1 .. 60.
+TEST(Interval, UsableTextIsOneNumberInRange) {
+    const std::pair<const char*, bool> cases[] = {
+        {"1.0", true},   {" 2.5 ", true}, {"0.1", true},  {"60", true},    {"0.09", false},
+        {"60.5", false}, {"", false},     {"abc", false}, {"2abc", false}, {"nan", false},
+        {"inf", false},  {"-3", false},   {"0", false},   {"1e1", true},
+    };
+    for (const auto& [text, usable] : cases) {
+        SCOPED_TRACE(std::string("text \"") + text + "\"");
+        EXPECT_EQ(interval_usable(text), usable);
     }
-    // An interval that is not a number labels as for one second, not "nans".
-    const std::vector<std::string> nan_labels = x_axis_labels(12, interval_seconds("nan"));
-    EXPECT_EQ(nan_labels[9], "10s");
-    EXPECT_TRUE(x_axis_labels(9, 1.0) == std::vector<std::string>(9));
-    EXPECT_TRUE(x_axis_labels(0, 1.0).empty());
+}
+
+// The view after new samples: (start, span) before, the positions shown
+// before, the samples added and the positions now, and (start, span) after.
+struct FollowCase {
+    const char* name;
+    double start, span;
+    int old_n, added, new_n;
+    double want_start, want_span;
+};
+
+TEST(Interval, ZoomedViewFollowsNewSamples) {
+    const FollowCase cases[] = {
+        {"all stays all", 0, 0, 30, 1, 31, 0, 0},
+        {"span of everything is all", 0, 30, 30, 1, 31, 0, 0},
+        {"zoomed keeps its samples", 5, 10, 30, 1, 31, 5, 10},
+        {"full history shifts with the dropped", 5, 10, 60, 1, 60, 4, 10},
+        {"at the newest keeps the newest", 20, 10, 30, 2, 32, 22, 10},
+        {"at the newest of a full history", 50, 10, 60, 3, 60, 50, 10},
+        {"dropped past the start stops at 0", 0.5, 10, 60, 2, 60, 0, 10},
+        {"data started over", 5, 10, 30, -30, 0, 0, 0},
+    };
+    for (const FollowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        XGraph g(nullptr, 0, 0, nullptr, nullptr, 20, 100, 920, 380);
+        g.view_start = c.start;
+        g.view_span = c.span;
+        follow_view(g, c.old_n, c.added, c.new_n);
+        EXPECT_DOUBLE_EQ(g.view_start, c.want_start);
+        EXPECT_DOUBLE_EQ(g.view_span, c.want_span);
+    }
 }
 
 // --- Actions and views ---
@@ -188,8 +226,8 @@ TEST_F(Actions, ExampleFillsTheViewsWithTheTwelveRates) {
         ASSERT_EQ(g_graph->series.size(), 1u);
         EXPECT_EQ(g_graph->series[0].values.size(), 12u);
         EXPECT_EQ(g_graph->y_max, 1.15 * 6100);
-        std::vector<std::string> labels(12);
-        labels[9] = "10s";
+        std::vector<std::string> labels;
+        for (int i = 1; i <= 12; ++i) labels.push_back(std::to_string(i) + "s");
         EXPECT_TRUE(g_graph->x_labels == labels);
     }
 }
@@ -219,18 +257,34 @@ TEST_F(Actions, StopReportsOnceAndOnlyWhileWatching) {
     EXPECT_EQ(g_summary_label->text, "live: 2 samples; avg 1500/s; max 2000/s; total 8000");
 }
 
-TEST_F(Actions, AxisFollowsTheIntervalAsTyped) {
+TEST_F(Actions, AxisKeepsEachSampleTimeWhenTheIntervalChanges) {
     do_track();
-    for (int i = 1; i <= 60; ++i) sample_at(100.0 + i, 5000 + 100u * i);
-    g_interval_entry->set_text("nan");
+    g_interval_entry->set_text("0.2");
+    for (int i = 1; i <= 10; ++i) sample_at(100.0 + 0.2 * i, 5000 + 100u * i);
+    EXPECT_EQ(g_graph->x_labels[9], "2s");
+    g_interval_entry->set_text("3");
     refresh_view();
-    EXPECT_EQ(g_graph->x_labels[9], "10s");
-    EXPECT_EQ(g_graph->x_labels[59], "60s");
-    g_interval_entry->set_text("2");
-    refresh_view();
-    EXPECT_EQ(g_graph->x_labels[19], "40s");
-    EXPECT_EQ(g_graph->x_labels[59], "120s");
-    EXPECT_EQ(g_graph->x_labels[58], "");
+    EXPECT_EQ(g_graph->x_labels[9], "2s");
+    sample_at(105.0, 7000);
+    EXPECT_EQ(g_graph->x_labels[0], "0.2s");
+    EXPECT_EQ(g_graph->x_labels[10], "5s");
+}
+
+// After a spike has left the sixty kept rates, the graph and the sparkline
+// scale to the rates still shown; the maximum stays the one since the reset.
+TEST_F(Actions, ScaleFollowsTheKeptRates) {
+    do_track();
+    std::uint64_t counter = 5000;
+    double t = 100;
+    counter += 1000000;
+    sample_at(t += 1, counter);
+    for (int i = 0; i < 60; ++i) sample_at(t += 1, counter += 100 + 10 * (i % 2));
+    EXPECT_EQ(g_max, 1000000);
+    EXPECT_DOUBLE_EQ(g_graph->y_max, 1.15 * 110);
+    std::string levels;
+    for (int i = 0; i < 30; ++i) levels += "#@";  // 100 and 110 against 110
+    EXPECT_EQ(g_spark_label->text, kHistPrefix + levels);
+    EXPECT_NE(g_info_label->text.find("max:   1000000/s"), std::string::npos) << g_info_label->text;
 }
 
 TEST_F(Actions, SelftestKeepsTheLiveStatistics) {

@@ -250,11 +250,12 @@ TEST_F(Sampler, ResetEmptiesTheFiguresButKeepsBaselineAndFlags) {
 // record_rate is also fed directly (example data, self-test): the maximum
 // moves only on a strictly larger rate, the total follows the latest counter.
 TEST_F(Sampler, RecordRateKeepsSumMaximumAndTotal) {
-    record_rate(0, 7);
+    record_rate(0, 7, 0.5);
     EXPECT_EQ(g_max, 0);
-    record_rate(40, 8);
-    record_rate(25, 9);
+    record_rate(40, 8, 1.5);
+    record_rate(25, 9, 2.5);
     EXPECT_EQ(g_hist, (std::vector<double>{0, 40, 25}));
+    EXPECT_EQ(g_hist_t, (std::vector<double>{0.5, 1.5, 2.5}));
     EXPECT_EQ(g_sum, 65);
     EXPECT_EQ(g_max, 40);
     EXPECT_EQ(g_total, 9u);

@@ -92,6 +92,16 @@ Session::~Session() {
 
 bool Session::start(const std::vector<std::string>& args, const std::vector<std::string>& env,
                     const std::function<void()>& in_child) {
+    return launch({}, args, env, in_child);
+}
+
+bool Session::start_wrapped(const std::vector<std::string>& wrapper,
+                            const std::vector<std::string>& args) {
+    return launch(wrapper, args, {}, {});
+}
+
+bool Session::launch(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env, const std::function<void()>& in_child) {
     if (xvfb_.display().empty()) return false;
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -99,7 +109,8 @@ bool Session::start(const std::vector<std::string>& args, const std::vector<std:
     const int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
     err_path_ = tmpl;
-    std::vector<std::string> argv = {HOPMETER_EXE};
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(HOPMETER_EXE);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> full_env = {"DISPLAY=" + xvfb_.display()};
     full_env.insert(full_env.end(), env.begin(), env.end());
@@ -222,6 +233,16 @@ void Session::click(int x, int y) {
         std::to_string(y) + " click 1");
 }
 
+void Session::drag(int from_x, int from_y, int to_x, int to_y) {
+    const auto at = [this](int x, int y) {
+        return " mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y);
+    };
+    std::string command = "xdotool" + at(from_x, from_y) + " mousedown 1";
+    for (int k = 1; k <= 4; ++k)
+        command += at(from_x + (to_x - from_x) * k / 4, from_y + (to_y - from_y) * k / 4);
+    run(command + " mouseup 1");
+}
+
 void Session::key(const std::string& keys) {
     run("xdotool key " + keys);
 }
@@ -234,6 +255,10 @@ void Session::set_interval(const std::string& text) {
     click(135, 562);
     key("End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace");
     type(text);
+}
+
+Picture Session::picture() {
+    return read_xwd(run("xwd -silent -id " + window_));
 }
 
 std::string Session::run(const std::string& command, int* status) {

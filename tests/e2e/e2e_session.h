@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "private_xvfb.h"
+#include "window_picture.h"
 
 namespace e2e {
 
@@ -45,6 +46,10 @@ class Session {
     // capabilities). False when it cannot start.
     bool start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                const std::function<void()>& in_child = {});
+    // The same, run through a wrapper command that ends by executing its
+    // remaining arguments (the program and args).
+    bool start_wrapped(const std::vector<std::string>& wrapper,
+                       const std::vector<std::string>& args);
     // Waits until the window "hopmeter - pack_tessel" is viewable; its id.
     std::string wait_window();
     // Waits for the program's exit; its exit status, or -1 for a signal.
@@ -74,11 +79,24 @@ class Session {
 
     // A click of button 1 at window coordinates.
     void click(int x, int y);
+    // Button 1 pressed at one point, moved in steps to another, released.
+    void drag(int from_x, int from_y, int to_x, int to_y);
+    const std::string& window() const { return window_; }
     // Key names as xdotool takes them ("BackSpace", "alt+F4").
     void key(const std::string& keys);
     void type(const std::string& text);
     // Replaces the interval entry's text by clicking it, erasing and typing.
     void set_interval(const std::string& text);
+    // The window as the server shows it now.
+    Picture picture();
+    // Takes pictures until ready(picture) holds; that picture.
+    template <typename Ready>
+    Picture picture_when(Ready ready) {
+        for (;;) {
+            Picture p = picture();
+            if (!p.empty() && ready(p)) return p;
+        }
+    }
     // A shell command with DISPLAY set to the session's display; its output.
     std::string run(const std::string& command, int* status = nullptr);
 
@@ -86,6 +104,8 @@ class Session {
     testsupport::PrivateXvfb& xvfb() { return xvfb_; }
 
   private:
+    bool launch(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
+                const std::vector<std::string>& env, const std::function<void()>& in_child);
     void read_stdout(int fd);
 
     testsupport::PrivateXvfb xvfb_;

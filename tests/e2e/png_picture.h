@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "window_picture.h"
+
 namespace e2e {
 
-struct Rgb {
-    std::vector<std::uint8_t> px;
-    int w = 0;
-    int h = 0;
-
-    std::uint32_t at(int x, int y) const {
-        const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3;
-        return (std::uint32_t{px[i]} << 16) | (std::uint32_t{px[i + 1]} << 8) | px[i + 2];
-    }
-};
+// The pictures compared are the window's, as xwd reads them.
+using Rgb = Picture;
 
 // Empty when the file is not a readable PNG.
 inline Rgb read_png(const std::string& path) {

@@ -29,39 +29,6 @@ using e2e::WindowManager;
 using e2e::read_png;
 using e2e::Rgb;
 
-std::uint32_t be32(const std::string& d, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(d[at])) << 24) |
-           (std::uint32_t(std::uint8_t(d[at + 1])) << 16) |
-           (std::uint32_t(std::uint8_t(d[at + 2])) << 8) | std::uint8_t(d[at + 3]);
-}
-
-// A window dump of xwd (X11's XWD format, version 7: a header of 32-bit
-// big-endian fields, the window name, the colour table, then ZPixmap rows),
-// for TrueColor at 32 bits per pixel; empty for anything else.
-Rgb read_xwd(const std::string& d) {
-    Rgb out;
-    if (d.size() < 100 || be32(d, 4) != 7 || be32(d, 8) != 2 || be32(d, 44) != 32) return out;
-    const std::uint32_t header = be32(d, 0), w = be32(d, 16), h = be32(d, 20);
-    const bool msb = be32(d, 28) == 1;
-    const std::uint32_t line = be32(d, 48), ncolors = be32(d, 76);
-    const std::size_t data = header + std::size_t{ncolors} * 12;
-    if (d.size() < data + std::size_t{line} * h || w * 4 > line) return out;
-    out.w = static_cast<int>(w);
-    out.h = static_cast<int>(h);
-    for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::size_t at = data + std::size_t{y} * line + x * 4;
-            std::uint32_t v = 0;
-            for (int k = 0; k < 4; ++k)
-                v |= std::uint32_t(std::uint8_t(d[at + k])) << (msb ? 24 - 8 * k : 8 * k);
-            out.px.push_back(std::uint8_t(v >> 16));
-            out.px.push_back(std::uint8_t(v >> 8));
-            out.px.push_back(std::uint8_t(v));
-        }
-    }
-    return out;
-}
-
 struct TempDir {
     std::string path = e2e::make_temp_dir();
     ~TempDir() { std::filesystem::remove_all(path); }
@@ -69,10 +36,7 @@ struct TempDir {
 
 // Pixels of a rectangle that differ between two pictures.
 long differing(const Rgb& a, const Rgb& b, int x0, int y0, int x1, int y1) {
-    long n = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += a.at(x, y) != b.at(x, y);
-    return n;
+    return e2e::differing(a, b, e2e::Area{x0, y0, x1, y1});
 }
 
 // --- Screenshot ---
@@ -94,7 +58,7 @@ TEST(HopmeterScreenshot, PictureShowsTheWindowAndEndsWithStatusZero) {
     EXPECT_EQ(s.err_program_text(), "screenshot written to " + shot + "\n");
 
     const Rgb picture = read_png(shot);
-    const Rgb window = read_xwd(e2e::read_file(seen));
+    const Rgb window = e2e::read_xwd(e2e::read_file(seen));
     ASSERT_EQ(picture.w, 960);
     ASSERT_EQ(picture.h, 680);
     ASSERT_EQ(window.w, 960);

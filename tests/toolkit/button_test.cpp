@@ -153,4 +153,22 @@ TEST_F(Buttons, CaptionColoursAndShortening) {
     EXPECT_EQ(p.count_not(0), 0) << "the empty style paints everything in pixel 0";
 }
 
+// The pointer over an enabled button lights its background; leaving or
+// disabling it takes the look back.
+TEST_F(Buttons, HoverLook) {
+    GtkButton b = button();
+    b.draw();
+    const toolkit_test::Pixels plain = read_pixels(100, 100, 100, 34);
+    EXPECT_TRUE(b.track_pointer(150, 117));
+    EXPECT_FALSE(b.track_pointer(151, 117)) << "no change while staying over it";
+    b.draw();
+    EXPECT_NE(pixel_at(110, 105), kBg);
+    EXPECT_NE(read_pixels(100, 100, 100, 34).px, plain.px);
+    EXPECT_TRUE(b.track_pointer(50, 50));
+    b.draw();
+    EXPECT_EQ(read_pixels(100, 100, 100, 34).px, plain.px);
+    b.enabled = false;
+    EXPECT_FALSE(b.track_pointer(150, 117)) << "a disabled button does not light up";
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "design_guard.h"
 #include "display_fixture.h"
@@ -367,6 +369,69 @@ TEST_F(Entries, CharactersCutByTheLeftBorderAreNotDrawn) {
         EXPECT_EQ(read_pixels(101, 101, first_left - 1 - 101, 28).count_not(kWhite), 0);
     }
     EXPECT_GT(read_pixels(first_left, 101, 199 - first_left, 28).count_not(kWhite), 0);
+}
+
+// Keys with modifiers: Shift keeps the anchor while the caret moves, Ctrl+A
+// selects everything. Each case starts from "abcdef" with the caret at 3.
+struct SelectionCase {
+    const char* name;
+    std::vector<std::pair<KeySym, unsigned int>> keys;
+    int anchor, cursor;
+};
+
+TEST_F(Entries, ShiftExtendsAndCtrlASelectsAll) {
+    const SelectionCase cases[] = {
+        {"shift left", {{XK_Left, ShiftMask}}, 3, 2},
+        {"shift right twice", {{XK_Right, ShiftMask}, {XK_Right, ShiftMask}}, 3, 5},
+        {"shift home", {{XK_Home, ShiftMask}}, 3, 0},
+        {"shift end", {{XK_End, ShiftMask}}, 3, 6},
+        {"shift right at the end stays", {{XK_End, 0}, {XK_Right, ShiftMask}}, 6, 6},
+        {"plain left collapses to the lower end", {{XK_Left, ShiftMask}, {XK_Left, 0}}, 2, 2},
+        {"ctrl a", {{XK_a, ControlMask}}, 0, 6},
+        {"ctrl shift A", {{XK_A, ControlMask | ShiftMask}}, 0, 6},
+    };
+    for (const SelectionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtkEntry e = entry();
+        e.set_text("abcdef");
+        e.cursor = e.anchor = 3;
+        for (const auto& [sym, mods] : c.keys) EXPECT_TRUE(e.on_key(sym, "", mods));
+        EXPECT_EQ(e.anchor, c.anchor);
+        EXPECT_EQ(e.cursor, c.cursor);
+        EXPECT_EQ(e.text, "abcdef");
+    }
+    EXPECT_EQ(changes_, 0);
+    // Selected with Ctrl+A, typing replaces the whole text.
+    GtkEntry e = entry();
+    e.set_text("abcdef");
+    e.on_key(XK_a, "\x01", ControlMask);
+    e.on_key(XK_2, "2", 0);
+    EXPECT_EQ(e.text, "2");
+}
+
+// Scrolled text, its selection and the caret stay inside the two-pixel
+// outline; an unusable text shows in the invalid colour.
+TEST_F(Entries, TextSelectionAndCaretStayInsideTheOutline) {
+    GtkEntry e = entry(true);
+    e.set_text(std::string(40, 'W'));
+    const uint32_t ring = toolkit_test::rgb_pixel(e.focus_rgb);
+    // Everything selected and scrolled to the end, the selection and the
+    // text run out past the left border; from the start, past the right.
+    for (const KeySym sym : {XK_a, XK_Home}) {
+        SCOPED_TRACE(sym == XK_a ? "scrolled to the end" : "from the start");
+        e.on_key(XK_End, "", 0);
+        e.on_key(sym, "", sym == XK_a ? ControlMask : ShiftMask);
+        ASSERT_NE(e.anchor, e.cursor);
+        toolkit_test::clear_window();
+        e.draw();
+        for (const int x : {100, 199}) {
+            SCOPED_TRACE(x);
+            EXPECT_EQ(read_pixels(x, 103, 1, 24).count(ring), 24) << "the outline is whole";
+        }
+    }
+    e.invalid = true;
+    e.draw();
+    EXPECT_EQ(read_pixels(100, 103, 1, 24).count(toolkit_test::rgb_pixel(e.invalid_rgb)), 24);
 }
 
 }  // namespace

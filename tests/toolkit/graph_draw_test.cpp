@@ -298,4 +298,25 @@ TEST_F(Graphs, PanelAndOuterFrame) {
     EXPECT_NE(pixel_at(20, 100), kFrame);
 }
 
+// A grid line through the legend's row does not strike through it, and the
+// top value label stays inside the widget.
+TEST_F(Graphs, LegendAndTopLabelKeepClearOfLinesAndEdges) {
+    XGraph g = app_graph(10, true);
+    g.y_max = 1035;  // the tick 1000 lies 11 pixels below the plot's top
+    g.draw();
+    const int px = 20 + g.left;
+    const int grid_y = 106 + static_cast<int>(348 * 35 / 1035.0);
+    ASSERT_EQ(pixel_at(px + 400, grid_y), kGrid) << "the grid line is where it was meant to be";
+    const int legend_w = 32 + xf::text_width_cached(fonted_.styles[0].font, "rate 50");
+    EXPECT_EQ(read_pixels(px + 8, grid_y, legend_w - 8, 1).count(kGrid), 0)
+        << "grid under the legend";
+    // With the range 0..100 the label "100" belongs at the plot's top; it
+    // keeps two pixels clear of the widget's top border.
+    toolkit_test::clear_window();
+    app_graph(10, true).draw();
+    EXPECT_EQ(read_pixels(20, 90, g.left, 10).count_not(toolkit_test::kWhite), 0);
+    EXPECT_EQ(read_pixels(21, 101, g.left - 8, 2).count_not(toolkit_test::kWhite), 0);
+    EXPECT_GT(read_pixels(21, 103, g.left - 8, 20).count_not(toolkit_test::kWhite), 0);
+}
+
 }  // namespace

@@ -113,7 +113,8 @@ TEST_F(Labels, AlignmentAndLineTop) {
     ASSERT_TRUE(read_pixels(20, 20, 300, 26).box_not(kWhite, left, top, right, bottom));
     EXPECT_LE(right, 320 - 2) << "right aligned: ends pad pixels before the edge";
     EXPECT_GE(left, 320 - 2 - tw);
-    // Wider than the label: starts at x0 + pad whatever the alignment.
+    // Wider than the label: starts at x0 + pad whatever the alignment and
+    // ends at the label's edge.
     toolkit_test::clear_window();
     GtkLabel narrow = label(20, 100, 20, 26);
     narrow.halign = 1.0;
@@ -122,7 +123,8 @@ TEST_F(Labels, AlignmentAndLineTop) {
     ASSERT_TRUE(read_pixels(0, 100, 400, 26).box_not(kWhite, left, top, right, bottom));
     EXPECT_GE(left, 22);
     EXPECT_LE(left, 24);
-    EXPECT_GT(right, 40) << "not clipped";
+    // The text runs up to the label's edge and no further.
+    EXPECT_EQ(right, 39) << "clipped to the label";
 }
 
 TEST_F(Labels, LinesBelowTheBottomAreNotDrawn) {
