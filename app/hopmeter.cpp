@@ -1174,30 +1174,42 @@ static bool next_merges() {
     return merges_with_next(next);
 }
 
+// One event, with the motions or wheel steps queued right behind it (at most
+// budget of them) handled as one; drawn when a handler asks for it. False
+// when the window is to close.
+static bool event_turn(int& budget) {
+    XEvent ev;
+    XNextEvent(g_display, &ev);
+    --budget;
+    After after = dispatch(ev);
+    // A frame owed to a motion or a wheel step waits while more of them
+    // are queued; any other event gets it before it is handled.
+    while (budget > 0 && after != After::Quit && merges_with_next(ev) && next_merges()) {
+        XNextEvent(g_display, &ev);
+        --budget;
+        const After next = dispatch(ev);
+        if (next != After::Drop) after = next;
+    }
+    if (after == After::Quit) return false;
+    drop_unusable_focus();
+    if (after == After::Draw) draw_all();
+    return true;
+}
+
+// Each pass takes a sample when one is due and then the events that were
+// already waiting, so that neither a stream of input nor frames slower than
+// the interval can hold the other off.
 static void run_loop() {
     for (;;) {
-        if (sample_due()) {
-            sample_turn();
-            continue;
-        }
-        if (XPending(g_display) == 0) {
+        if (sample_due()) sample_turn();
+        int waiting = XPending(g_display);
+        if (waiting == 0) {
             // Input, an interrupted or a failed wait start over at once.
-            QZXWaitForInput(g_display, wait_ms_to_sample());
+            if (!sample_due()) QZXWaitForInput(g_display, wait_ms_to_sample());
             continue;
         }
-        XEvent ev;
-        XNextEvent(g_display, &ev);
-        After after = dispatch(ev);
-        // A frame owed to a motion or a wheel step waits while more of them
-        // are queued; any other event gets it before it is handled.
-        while (after != After::Quit && merges_with_next(ev) && next_merges()) {
-            XNextEvent(g_display, &ev);
-            const After next = dispatch(ev);
-            if (next != After::Drop) after = next;
-        }
-        if (after == After::Quit) return;
-        drop_unusable_focus();
-        if (after == After::Draw) draw_all();
+        while (waiting > 0)
+            if (!event_turn(waiting)) return;
     }
 }
 

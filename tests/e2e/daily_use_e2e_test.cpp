@@ -46,8 +46,9 @@ constexpr Area kRefresh{185, 545, 285, 579};
 constexpr Area kStopCaption{315, 552, 355, 572};
 constexpr Area kEntry{105, 545, 165, 579};
 
-// The graph's plot for every range the application gives it: a left margin
-// of 56 pixels in the 920 x 380 graph at (20, 100), its frame included.
+// The graph's plot: in the 920 x 380 graph at (20, 100), a left margin of 56
+// pixels while the value labels have at most five digits (the example's
+// range), wider for live rates of a busy machine; its frame included.
 constexpr int kPlotX = 76, kPlotY = 106, kPlotW = 856, kPlotH = 348;
 constexpr int kAxisY = kPlotY + kPlotH;
 constexpr int kLegendBottom = 130;
@@ -64,6 +65,22 @@ long series_outside_plot(const Picture& p) {
     for (int y = 0; y < p.h; ++y)
         for (int x = 0; x < p.w; ++x) n += !in_plot(x, y) && p.at(x, y) == kSeriesColour;
     return n;
+}
+
+// The plot's left edge as drawn: the frame's solid column of axis colour.
+int plot_left(const Picture& p) {
+    for (int x = kPlotX; x < 20 + 920 / 3; ++x)
+        if (e2e::count_colour(p, {x, kPlotY, x + 1, kAxisY}, kAxisColour) == kAxisY - kPlotY)
+            return x;
+    return kPlotX;
+}
+
+// Series pixels just inside the plot's left edge: a zoomed line with
+// samples left of the view runs into it; the whole history starts half a
+// position in.
+long series_at_left_edge(const Picture& p) {
+    const int left = plot_left(p);
+    return e2e::count_colour(p, {left + 1, kPlotY, left + 6, kAxisY}, kSeriesColour);
 }
 
 // Index ticks: runs of the axis colour just below the axis.
@@ -143,8 +160,7 @@ TEST(HopmeterDailyUse, AClickMovesTheFocusAndItsRing) {
     const Picture after =
         s.picture_when([&](const Picture& p) { return e2e::differing(p, mock, kStatus) > 0; });
     EXPECT_EQ(e2e::differing(after, mock, kEntry), 0) << "the keys reached the entry";
-    EXPECT_GT(series_in(after, {kPlotX + 1, kPlotY, kPlotX + 6, kAxisY}), 0)
-        << "the graph did not zoom";
+    EXPECT_GT(series_at_left_edge(after), 0) << "the graph did not zoom";
 }
 
 // From the entry, Tab walks to Refresh, Stop, Show example data and Run
@@ -195,7 +211,7 @@ TEST(HopmeterDailyUse, ZoomedAndDraggedTheGraphDrawsInsideItsPlot) {
     s.wait_line("selftest: ok", mark);
     const Picture p =
         s.picture_when([&](const Picture& q) { return e2e::differing(q, mock, kStatus) > 0; });
-    EXPECT_GT(series_in(p, {kPlotX + 1, kPlotY, kPlotX + 6, kAxisY}), 0) << "not zoomed";
+    EXPECT_GT(series_at_left_edge(p), 0) << "not zoomed";
     EXPECT_EQ(series_outside_plot(p), 0);
     for (const int x : tick_columns(p)) {
         EXPECT_GE(x, kPlotX);
@@ -214,8 +230,7 @@ TEST(HopmeterDailyUse, ZoomAndPanSurviveLiveSamples) {
     mark = s.lines().size();
     s.wait_lines(mark + 2 * 10);
     Picture p = s.picture();
-    EXPECT_GT(series_in(p, {kPlotX + 1, kPlotY, kPlotX + 6, kAxisY}), 0)
-        << "the zoom was reset by the samples";
+    EXPECT_GT(series_at_left_edge(p), 0) << "the zoom was reset by the samples";
     // Panned to the newest sample, new samples scroll in: the line ends
     // half a (wide) position before the plot's right edge.
     std::string rights;
@@ -225,7 +240,7 @@ TEST(HopmeterDailyUse, ZoomAndPanSurviveLiveSamples) {
     s.wait_lines(mark + 2 * 10);
     p = s.picture();
     const Area right_strip{kPlotX + kPlotW - 30, kPlotY, kPlotX + kPlotW, kAxisY};
-    EXPECT_GT(series_in(p, {kPlotX + 1, kPlotY, kPlotX + 6, kAxisY}), 0) << "not zoomed";
+    EXPECT_GT(series_at_left_edge(p), 0) << "not zoomed";
     EXPECT_EQ(series_in(p, right_strip), 0) << "the view left the newest sample";
 }
 
