@@ -143,13 +143,13 @@ TEST(TopHover, NotesFollowTheHistory) {
     four.procs[four.count++] = culprit(3, "c", 10, 0);
     four.procs[four.count++] = culprit(4, "d", 5, 0);
     const std::string three = "a(1) 31/s v 30 i 1\nb(2) 20/s v 20 i 0\nc(3) 10/s v 10 i 0";
-    for (int s = 1; s <= 3; ++s) record_rate(100, 100);
+    for (int s = 1; s <= 3; ++s) record_rate(100, 100, s);
     g_top_hist[2 % kHistMax] = {2, four};
     g_top_hist[3 % kHistMax] = {3, QzProcTop{}};
     EXPECT_EQ(hover_notes(), (std::vector<std::string>{"", three, ""}));
     // 60 more samples: the history holds samples 4..63; slot 2 is sample
     // 62's now, and sample 63's culprits are the four.
-    for (int s = 4; s <= 63; ++s) record_rate(100, 100);
+    for (int s = 4; s <= 63; ++s) record_rate(100, 100, s);
     g_top_hist[63 % kHistMax] = {63, four};
     const std::vector<std::string> notes = hover_notes();
     ASSERT_EQ(notes.size(), 60u);

@@ -258,7 +258,7 @@ void Session::set_interval(const std::string& text) {
 }
 
 Picture Session::picture() {
-    return read_xwd(run("xwd -silent -id " + window_));
+    return read_picture(run("xwd -silent -id " + window_));
 }
 
 std::string Session::run(const std::string& command, int* status) {

@@ -58,7 +58,7 @@ TEST(HopmeterScreenshot, PictureShowsTheWindowAndEndsWithStatusZero) {
     EXPECT_EQ(s.err_program_text(), "screenshot written to " + shot + "\n");
 
     const Rgb picture = read_png(shot);
-    const Rgb window = e2e::read_xwd(e2e::read_file(seen));
+    const Rgb window = e2e::read_picture(e2e::read_file(seen));
     ASSERT_EQ(picture.w, 960);
     ASSERT_EQ(picture.h, 680);
     ASSERT_EQ(window.w, 960);

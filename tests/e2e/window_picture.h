@@ -26,9 +26,9 @@ struct Area {
     int x0, y0, x1, y1;
 };
 
-// An xwd window dump (X11's XWD format, version 7, TrueColor at 32 bits per
-// pixel); empty for anything else.
-Picture read_xwd(const std::string& data);
+// An xwd window dump (see xwd_dump.h) in 8-bit channels; empty when it is
+// not one.
+Picture read_picture(const std::string& data);
 // Pixels of the area that differ between two pictures of the same size.
 long differing(const Picture&, const Picture&, Area);
 // Pixels of the area that have exactly this colour.
