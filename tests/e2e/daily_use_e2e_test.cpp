@@ -122,6 +122,14 @@ Picture show_example(Session& s, const Picture& before) {
     return s.picture_when([&](const Picture& p) { return e2e::differing(p, before, kSpark) > 0; });
 }
 
+// Events are handled in order: once a click on "Show example data" has
+// answered (it always does), every earlier input was handled.
+void answered_in_order(Session& s) {
+    const std::size_t mark = s.lines().size();
+    s.click(kMockX, kButtonY);
+    ASSERT_NE(s.wait_line("example: ok", mark), std::string::npos);
+}
+
 // --- One keyboard focus ---
 
 TEST(HopmeterDailyUse, ReturnInTheEntryRunsNoButtonClickedBefore) {
@@ -132,9 +140,7 @@ TEST(HopmeterDailyUse, ReturnInTheEntryRunsNoButtonClickedBefore) {
     s.wait_line("selftest: ok");
     s.click(kEntryX, kButtonY);
     s.key("Return space");
-    // Events are handled in order: once Stop has answered, the keys were.
-    s.click(kStopX, kButtonY);
-    ASSERT_NE(s.wait_line("hopmeter: stopped after "), std::string::npos);
+    answered_in_order(s);
     EXPECT_EQ(count_lines(s, "selftest: ok"), 1u) << "a key typed into the entry ran the selftest";
 }
 
@@ -172,9 +178,9 @@ TEST(HopmeterDailyUse, TabAndShiftTabWalkTheControls) {
         open_window(s);
         s.set_interval("60");
         s.key(keys);
-        s.click(kStopX, kButtonY);
-        ASSERT_NE(s.wait_line("hopmeter: stopped after "), std::string::npos);
+        answered_in_order(s);
         EXPECT_EQ(count_lines(s, "selftest: ok"), 1u);
+        EXPECT_EQ(count_lines(s, "example: ok"), 1u);
     }
 }
 
