@@ -477,7 +477,10 @@ static void set_label(GtkLabel* label, const std::string& text) {
 static void show_status() {
     const std::string typed = g_interval_entry ? g_interval_entry->text : std::string();
     const bool usable = interval_usable(typed);
-    if (g_interval_entry) g_interval_entry->invalid = !usable;
+    if (g_interval_entry && g_interval_entry->invalid == usable) {
+        g_interval_entry->invalid = !usable;
+        g_interval_entry->mark_changed();
+    }
     if (usable) {
         set_label(g_status_label, g_status_text);
         return;
@@ -1079,7 +1082,12 @@ static After on_selection_clear(XEvent& ev) {
 }
 
 static After on_leave(XEvent&) {
-    return g_graph->on_leave() ? After::Draw : After::Drop;
+    // Off the window the pointer is over no button either.
+    bool changed = false;
+    GtkButton* const* list = buttons();
+    for (int i = 0; i < 4; ++i) changed |= list[i]->track_pointer(-1, -1);
+    changed |= g_graph->on_leave();
+    return changed ? After::Draw : After::Drop;
 }
 
 static After on_expose_event(XEvent& ev) {

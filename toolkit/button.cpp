@@ -67,6 +67,7 @@ bool GtkButton::track_pointer(int x, int y) {
     const bool over = visible && enabled && hit(*this, x, y);
     if (over == hovered) return false;
     hovered = over;
+    mark_changed();
     return true;
 }
 

@@ -80,12 +80,7 @@ const std::string& number_text(double v) {
 
 // Limits drawing to the plot, its frame included.
 void clip_to_plot(const Plot& p) {
-    XRectangle r;
-    r.x = static_cast<short>(std::clamp(p.px, kCoordMin, kCoordMax));
-    r.y = static_cast<short>(std::clamp(p.py, kCoordMin, kCoordMax));
-    r.width = static_cast<unsigned short>(std::clamp(p.pw + 1, 0, 65535));
-    r.height = static_cast<unsigned short>(std::clamp(p.ph + 1, 0, 65535));
-    XSetClipRectangles(p.g.dpy, p.g.gc, 0, 0, &r, 1, Unsorted);
+    widget_clip_to(p.g, p.px, p.py, p.px + p.pw + 1, p.py + p.ph + 1);
 }
 
 // Positions [from, to) drawn for a list of length len.

@@ -56,8 +56,11 @@ uint32_t widget_color(const WidgetCommon&, Srgb);
 bool widget_look_changed(const WidgetCommon&);
 // The widget's current look is on the window now.
 void widget_look_drawn(WidgetCommon&);
-// Limits the widget's later drawing to its rectangle less inset pixels on
-// every side; widget_clip_none lifts the limit (the GC is shared).
+// Limits the widget's later drawing to [x0, x1) x [y0, y1), or to its
+// rectangle less inset pixels on every side, within the damage of the frame
+// being drawn; widget_clip_none goes back to the frame's own limit (the GC
+// is shared).
+void widget_clip_to(const WidgetCommon&, int x0, int y0, int x1, int y1);
 void widget_clip_inside(const WidgetCommon&, int inset);
 void widget_clip_none(const WidgetCommon&);
 // Drawn text, clamped to the byte count Xlib takes.

@@ -21,15 +21,39 @@ void widget_draw_string(const WidgetCommon& w, int x, int y, std::string_view s)
     XDrawString(w.dpy, w.win, w.gc, x, y, s.data(), n);
 }
 
+void widget_clip_to(const WidgetCommon& w, int x0, int y0, int x1, int y1) {
+    // Within a frame that redraws only its damage, the damage stays the
+    // outer limit: nothing may be drawn where the frame did not clear.
+    static XRectangle rects[xf::Damage::kMaxRects];
+    const xf::Damage* damage = xf::frame_damage();
+    const XRectangle whole = {-32768, -32768, 65535, 65535};
+    const int n = damage ? damage->count : 1;
+    int kept = 0;
+    for (int i = 0; i < n; ++i) {
+        const XRectangle& d = damage ? damage->rects[i] : whole;
+        const int lx = std::max(x0, int{d.x});
+        const int ly = std::max(y0, int{d.y});
+        const int hx = std::min(x1, d.x + int{d.width});
+        const int hy = std::min(y1, d.y + int{d.height});
+        if (hx <= lx || hy <= ly) continue;
+        rects[kept++] = {static_cast<short>(std::clamp(lx, -32768, 32767)),
+                         static_cast<short>(std::clamp(ly, -32768, 32767)),
+                         static_cast<unsigned short>(std::min(hx - lx, 65535)),
+                         static_cast<unsigned short>(std::min(hy - ly, 65535))};
+    }
+    XSetClipRectangles(w.dpy, w.gc, 0, 0, rects, kept, Unsorted);
+}
+
 void widget_clip_inside(const WidgetCommon& w, int inset) {
-    XRectangle r;
-    r.x = static_cast<short>(std::clamp(w.x0 + inset, -32768, 32767));
-    r.y = static_cast<short>(std::clamp(w.y0 + inset, -32768, 32767));
-    r.width = static_cast<unsigned short>(std::clamp(w.x1 - w.x0 - 2 * inset, 0, 65535));
-    r.height = static_cast<unsigned short>(std::clamp(w.y1 - w.y0 - 2 * inset, 0, 65535));
-    XSetClipRectangles(w.dpy, w.gc, 0, 0, &r, 1, Unsorted);
+    widget_clip_to(w, w.x0 + inset, w.y0 + inset, w.x1 - inset, w.y1 - inset);
 }
 
 void widget_clip_none(const WidgetCommon& w) {
-    XSetClipMask(w.dpy, w.gc, None);
+    const xf::Damage* damage = xf::frame_damage();
+    if (damage) {
+        XSetClipRectangles(w.dpy, w.gc, 0, 0, const_cast<XRectangle*>(damage->rects), damage->count,
+                           Unsorted);
+    } else {
+        XSetClipMask(w.dpy, w.gc, None);
+    }
 }

@@ -125,7 +125,7 @@ class DamageFrames : public testing::TestWithParam<Case> {
     }
     void sample(double rate) {
         counter_ += static_cast<std::uint64_t>(rate);
-        record_rate(rate, counter_);
+        record_rate(rate, counter_, g_snap_index + 1.0);
         show_sample();
     }
 
