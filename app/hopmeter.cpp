@@ -1072,7 +1072,9 @@ static After on_selection_request(XEvent& ev) {
 
 static After on_selection_notify(XEvent& ev) {
     if (!g_interval_entry->on_selection_notify(ev.xselection)) return After::Drop;
-    refresh_view();  // a changed interval relabels the axis, as typing does
+    // A pasted interval is checked as a typed one is.
+    refresh_view();
+    show_status();
     return After::Draw;
 }
 
