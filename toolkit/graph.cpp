@@ -81,16 +81,15 @@ void include_value(double v, double& lo, double& hi, bool& found) {
     found = true;
 }
 
-// Visible positions [from, to) of a list of length len.
-void index_window(const XGraph& g, std::size_t len, std::size_t& from, std::size_t& to) {
-    const double vis = g.visible_count();
+}  // namespace
+
+void xgraph_visible(const XGraph& g, std::size_t len, std::size_t& from, std::size_t& to) {
     const double i0 = std::max(std::floor(g.view_start), 0.0);
-    const double i1 = std::min(std::ceil(g.view_start + vis), static_cast<double>(len));
+    const double i1 =
+        std::min(std::ceil(g.view_start + g.visible_count()), static_cast<double>(len));
     from = i1 > i0 ? static_cast<std::size_t>(i0) : 0;
     to = i1 > i0 ? static_cast<std::size_t>(i1) : 0;
 }
-
-}  // namespace
 
 XGraph::XGraph(Display* d, int scr, Window w_, GC g, SStyle_Manager* m, int x, int y, int w, int h)
     : WidgetCommon(d, scr, w_, g, m, x, y, w, h, "XGraph", "Graph"),
@@ -100,12 +99,12 @@ XGraph::XGraph(Display* d, int scr, Window w_, GC g, SStyle_Manager* m, int x, i
     Series demo;
     demo.name = "DEMO";
     demo.color = {60, 60, 60};
-    demo.kind = 2;
+    demo.kind = Series::kCandlesticks;
     demo.bars = demo_bars();
     Series ma;
     ma.name = "MA(5)";
     ma.color = {230, 126, 34};
-    ma.kind = 0;
+    ma.kind = Series::kLine;
     ma.values = moving_average(demo.bars, 5);
     series.push_back(std::move(demo));
     series.push_back(std::move(ma));
@@ -308,11 +307,11 @@ XGraphScale xgraph_scale(const XGraph& g) {
     bool found = false;
     for (const XGraph::Series& s : g.series) {
         std::size_t from, to;
-        if (s.kind == 0) {
-            index_window(g, s.values.size(), from, to);
+        if (s.kind == XGraph::Series::kLine) {
+            xgraph_visible(g, s.values.size(), from, to);
             for (std::size_t i = from; i < to; ++i) include_value(s.values[i], lo, hi, found);
         } else {
-            index_window(g, s.bars.size(), from, to);
+            xgraph_visible(g, s.bars.size(), from, to);
             for (std::size_t i = from; i < to; ++i) {
                 include_value(s.bars[i].low, lo, hi, found);
                 include_value(s.bars[i].high, lo, hi, found);

@@ -21,7 +21,9 @@ struct XGraph : WidgetCommon {
     struct Series {
         std::string name;
         Srgb color = {0, 100, 200};
-        std::int32_t kind = 0;  // 0 line, 1 OHLC bars, 2 candlesticks
+        // The values of kind by name; the field stays an int.
+        enum Kind : std::int32_t { kLine = 0, kOhlcBars = 1, kCandlesticks = 2 };
+        std::int32_t kind = kLine;
         std::vector<double> values;
         std::vector<XGraphBar> bars;
         Srgb up_color = {0, 150, 0};
@@ -95,6 +97,8 @@ struct XGraphScale {
 };
 
 XGraphScale xgraph_scale(const XGraph&);
+// The positions [from, to) of a list of length len that the view shows.
+void xgraph_visible(const XGraph&, std::size_t len, std::size_t& from, std::size_t& to);
 // Bounds of everything the next draw can touch beyond the card's margin:
 // the widget's rectangle, series that run past the plot, a readout box
 // pushed left of the widget.

@@ -83,15 +83,6 @@ void clip_to_plot(const Plot& p) {
     widget_clip_to(p.g, p.px, p.py, p.px + p.pw + 1, p.py + p.ph + 1);
 }
 
-// Positions [from, to) drawn for a list of length len.
-void drawn_range(const XGraph& g, std::size_t len, std::size_t& from, std::size_t& to) {
-    const double i0 = std::max(std::floor(g.view_start), 0.0);
-    const double i1 =
-        std::min(std::ceil(g.view_start + g.visible_count()), static_cast<double>(len));
-    from = i1 > i0 ? static_cast<std::size_t>(i0) : 0;
-    to = i1 > i0 ? static_cast<std::size_t>(i1) : 0;
-}
-
 int choose_left(const XGraph& g, const SStyle& style, const XGraphScale& sc) {
     int widest = -1;
     for (int k = 0; k < sc.ticks; ++k) {
@@ -121,7 +112,7 @@ void draw_grid(const Plot& p) {
 
 void draw_line_series(const Plot& p, const XGraph::Series& s) {
     std::size_t from, to;
-    drawn_range(p.g, s.values.size(), from, to);
+    xgraph_visible(p.g, s.values.size(), from, to);
     // One position more on each side: the clip cuts the line at the plot's
     // edges, so a zoomed line runs up to them instead of stopping short.
     if (from > 0) --from;
@@ -147,7 +138,7 @@ bool finite_bar(const XGraphBar& b) {
 
 void draw_bar_series(const Plot& p, const XGraph::Series& s) {
     std::size_t from, to;
-    drawn_range(p.g, s.bars.size(), from, to);
+    xgraph_visible(p.g, s.bars.size(), from, to);
     // At most the coordinate range wide, so that xc -/+ them stays in int.
     const int bw = std::clamp(xf::trunc_to_int(p.iw * 0.6), 1, kCoordMax);
     const int tick = std::clamp(xf::trunc_to_int(p.iw * 0.35), 1, kCoordMax);
@@ -159,10 +150,10 @@ void draw_bar_series(const Plot& p, const XGraph::Series& s) {
         XSetForeground(p.g.dpy, p.g.gc,
                        widget_color(p.g, b.close >= b.open ? s.up_color : s.down_color));
         line(p.g, xc, p.y(b.high), xc, p.y(b.low));
-        if (s.kind == 1) {
+        if (s.kind == XGraph::Series::kOhlcBars) {
             line(p.g, xc - tick, p.y(b.open), xc, p.y(b.open));
             line(p.g, xc, p.y(b.close), xc + tick, p.y(b.close));
-        } else if (s.kind == 2) {
+        } else if (s.kind == XGraph::Series::kCandlesticks) {
             const int ytop = p.y(std::max(b.open, b.close));
             const int h = std::max(1, p.y(std::min(b.open, b.close)) - ytop);
             XFillRectangle(p.g.dpy, p.g.win, p.g.gc, xc - (bw >> 1), ytop,
@@ -194,7 +185,7 @@ void draw_index_axis(const Plot& p) {
 }
 
 bool latest_value(const XGraph::Series& s, double& v) {
-    if (s.kind == 0) {
+    if (s.kind == XGraph::Series::kLine) {
         if (s.values.empty()) return false;
         v = s.values.back();
         return true;
@@ -246,7 +237,7 @@ const std::string& readout_text(const Plot& p, long long idx) {
     const double frac = static_cast<double>(g.hover_y - g.y0 - 6) / p.ph;
     append_number(g_text, "  v=", p.scale.top - p.scale.range * frac);
     for (const XGraph::Series& s : g.series) {
-        if (s.kind == 0) {
+        if (s.kind == XGraph::Series::kLine) {
             if (idx < 0 || idx >= static_cast<long long>(s.values.size())) continue;
             g_text.append("  ");
             g_text.append(s.name);
@@ -354,10 +345,11 @@ void xgraph_ink(XGraph& g, int& x0, int& y0, int& x1, int& y1) {
     x1 = std::max(x1, p.px + p.pw + reach);
     for (const XGraph::Series& s : g.series) {
         std::size_t from, to;
-        drawn_range(g, s.kind == 0 ? s.values.size() : s.bars.size(), from, to);
+        xgraph_visible(g, s.kind == XGraph::Series::kLine ? s.values.size() : s.bars.size(), from,
+                       to);
         for (std::size_t i = from; i < to; ++i) {
-            const double hi = s.kind == 0 ? s.values[i] : s.bars[i].high;
-            const double lo = s.kind == 0 ? s.values[i] : s.bars[i].low;
+            const double hi = s.kind == XGraph::Series::kLine ? s.values[i] : s.bars[i].high;
+            const double lo = s.kind == XGraph::Series::kLine ? s.values[i] : s.bars[i].low;
             if (std::isfinite(hi)) y0 = std::min(y0, p.y(hi) - 2);
             if (std::isfinite(lo)) y1 = std::max(y1, p.y(lo) + 3);
         }
@@ -388,7 +380,7 @@ void XGraph::draw() {
     clip_to_plot(p);
     if (scale.usable && p.iw > 0) {
         for (const Series& s : series) {
-            if (s.kind == 0) {
+            if (s.kind == XGraph::Series::kLine) {
                 draw_line_series(p, s);
             } else {
                 draw_bar_series(p, s);
