@@ -2,8 +2,9 @@
 //
 // Nothing of the label is kept between draws: the style is resolved, the
 // lines wrapped and every width measured (through the width cache) at each
-// draw, in buffers of this file reused from draw to draw. Text wider than
-// the label is not clipped; lines below the bottom edge are not drawn.
+// draw, in buffers of this file reused from draw to draw. A line that fits
+// only without the padding uses the padding's room; text wider than the
+// label is cut at its edges; lines below the bottom edge are not drawn.
 // Without a font only the selection highlight is drawn.
 #include "toolkit/label.h"
 
@@ -130,9 +131,14 @@ void GtkLabel::draw() {
         const std::string_view line =
             shown.substr(g_lines[i].begin, g_lines[i].end - g_lines[i].begin);
         const int tw = xf::text_width_cached(style.font, line);
-        const int left = std::max(
-            x0 + xf::trunc_to_int(static_cast<double>(x1 - x0 - 2 * pad - tw) * halign) + pad,
-            x0 + pad);
+        // A line that fits the label only without the padding gets the
+        // padding's room (centred in what is left) rather than being cut.
+        const int room = x1 - x0;
+        const int line_pad = tw > room - 2 * pad && tw <= room ? (room - tw) / 2 : pad;
+        const int left =
+            std::max(x0 + xf::trunc_to_int(static_cast<double>(room - 2 * line_pad - tw) * halign) +
+                         line_pad,
+                     x0 + line_pad);
         if (selectable && n == 1 && sel_start >= 0 && sel_start < sel_end &&
             static_cast<std::size_t>(sel_start) < text.size()) {
             const std::string_view all = text;

@@ -125,6 +125,25 @@ TEST_F(Labels, AlignmentAndLineTop) {
     EXPECT_LE(left, 24);
     // The text runs up to the label's edge and no further.
     EXPECT_EQ(right, 39) << "clipped to the label";
+    // A text that fits only without the padding (the wide padding of the
+    // rounded look) is shown whole, inside: its ink as wide as in a roomy
+    // label.
+    DesignGuard::rounded(true);
+    toolkit_test::clear_window();
+    GtkLabel roomy = label(20, 140, 300, 26);
+    roomy.set_text("Interval(s):");
+    roomy.draw();
+    int whole_left, whole_right;
+    ASSERT_TRUE(read_pixels(0, 140, 400, 26).box_not(kWhite, whole_left, top, whole_right, bottom));
+    toolkit_test::clear_window();
+    const int tight_w = xf::text_width_cached(font_, "Interval(s):") + 1;
+    GtkLabel tight = label(20, 140, tight_w, 26);
+    tight.set_text("Interval(s):");
+    tight.draw();
+    ASSERT_TRUE(read_pixels(0, 140, 400, 26).box_not(kWhite, left, top, right, bottom));
+    EXPECT_GE(left, 20);
+    EXPECT_LT(right, 20 + tight_w);
+    EXPECT_EQ(right - left, whole_right - whole_left) << "cut";
 }
 
 TEST_F(Labels, LinesBelowTheBottomAreNotDrawn) {
