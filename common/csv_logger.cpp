@@ -68,6 +68,11 @@ bool make_dir(const std::string& path) {
 
 bool is_dir(const std::string& path) {
     struct stat st;
+#ifdef _WIN32
+    // A bare drive ("C:") names the drive's current directory, which the C
+    // runtime's stat does not find; its root is the directory meant.
+    if (path.size() == 2 && path[1] == ':') return ::stat((path + "/").c_str(), &st) == 0;
+#endif
     return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IFMT) == S_IFDIR;
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "program_under_test.h"
 #include "run_program.h"
 
 namespace {
@@ -123,7 +124,8 @@ TEST(ManPage, ReadersSeeOnlyTheOptionColumnsAndHeadings) {
 }
 
 TEST(ManPage, DescribesExactlyTheOptionsThatHelpLists) {
-    const testsupport::ProgramRun run = testsupport::run_program(HOPMETER_EXE, {"--help"}, {});
+    const testsupport::ProgramRun run =
+        testsupport::run_program(testsupport::program_command(), {"--help"}, {});
     ASSERT_EQ(run.status, 0);
     const Options help = options_in_help(run.out);
     const std::string page = read_file(HOPMETER_MAN_PAGE);
@@ -143,7 +145,8 @@ TEST(ManPage, DescribesExactlyTheOptionsThatHelpLists) {
 }
 
 TEST(ManPage, CarriesTheVersionThatTheBinaryPrints) {
-    const testsupport::ProgramRun run = testsupport::run_program(HOPMETER_EXE, {"--version"}, {});
+    const testsupport::ProgramRun run =
+        testsupport::run_program(testsupport::program_command(), {"--version"}, {});
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.out.rfind("hopmeter ", 0), 0u) << run.out;
     const std::string version = run.out.substr(9, run.out.find('\n') - 9);

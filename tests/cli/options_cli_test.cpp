@@ -12,6 +12,7 @@
 #include "app/version.h"
 #include "common/options.h"
 #include "common/themes.h"
+#include "program_under_test.h"
 #include "run_program.h"
 
 namespace {
@@ -51,10 +52,10 @@ void check(const CliCase& c) {
         SCOPED_TRACE(describe(c.args) + (with_display ? "(DISPLAY inherited)" : "(no DISPLAY)"));
         Env env = base;
         if (!with_display) env["DISPLAY"] = std::nullopt;
-        ProgramRun run = run_program(HOPMETER_EXE, c.args, env);
+        ProgramRun run = run_program(testsupport::program_command(), c.args, env);
         EXPECT_EQ(run.status, c.status);
-        EXPECT_EQ(run.out, c.out);
-        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(run.out, testsupport::program_text(c.out));
+        EXPECT_EQ(run.err, testsupport::program_text(c.err));
     }
 }
 
@@ -103,16 +104,16 @@ TEST(HopmeterCli, UsageErrorsPrintOnStderrAndExitTwo) {
 // A metrics file that cannot be written is refused before any window,
 // with the reason, like a log file that cannot be used.
 TEST(HopmeterCli, UnusableMetricsFileExitsTwo) {
+    // Windows has no /dev/null file: the path under it is simply missing.
+    const std::string under_file = testsupport::kWindowsProgram
+                                       ? "error: cannot write metrics file /dev/null/m.prom: No "
+                                         "such file or directory\n"
+                                       : "error: cannot write metrics file /dev/null/m.prom: Not "
+                                         "a directory\n";
     const CliCase cases[] = {
-        {{"--metrics-file", "/dev/null/m.prom"},
-         2,
-         "",
-         "error: cannot write metrics file /dev/null/m.prom: Not a directory\n"},
+        {{"--metrics-file", "/dev/null/m.prom"}, 2, "", under_file},
         {{"--metrics-file=/"}, 2, "", "error: cannot write metrics file /: Is a directory\n"},
-        {{"--top", "3", "--metrics-file", "/dev/null/m.prom"},
-         2,
-         "",
-         "error: cannot write metrics file /dev/null/m.prom: Not a directory\n"},
+        {{"--top", "3", "--metrics-file", "/dev/null/m.prom"}, 2, "", under_file},
     };
     for (const CliCase& c : cases) check(c);
 }

@@ -1,5 +1,6 @@
 // Runs a program to completion with a chosen environment and returns its
-// exit status and everything it wrote to standard output and error.
+// exit status and everything it wrote to standard output and error. The
+// command is the path and its arguments; an emulator goes first in it.
 #pragma once
 
 #include <fcntl.h>
@@ -28,7 +29,7 @@ struct ProgramRun {
 
 // env_changes: name -> value, or name -> nullopt to remove the variable.
 inline ProgramRun run_program(
-    const std::string& path, const std::vector<std::string>& args,
+    const std::vector<std::string>& command, const std::vector<std::string>& args,
     const std::map<std::string, std::optional<std::string>>& env_changes) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -41,7 +42,7 @@ inline ProgramRun run_program(
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argv_text = {path};
+    std::vector<std::string> argv_text = command;
     argv_text.insert(argv_text.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : argv_text) argv.push_back(a.data());
@@ -59,7 +60,8 @@ inline ProgramRun run_program(
     posix_spawn_file_actions_adddup2(&actions, fileno(err), 2);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+    int rc =
+        posix_spawn(&pid, command.front().c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc == 0) {
         int wstatus = 0;

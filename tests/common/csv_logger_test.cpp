@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "portable_env.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,13 @@ const std::string kHeader =
 
 using testsupport::TempDir;
 
+// The log is written in text mode: its lines end in CR LF on Windows.
+#ifdef _WIN32
+const std::string kEol = "\r\n";
+#else
+const std::string kEol = "\n";
+#endif
+
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -52,6 +61,11 @@ std::vector<std::string> untimed_lines(const std::string& text) {
     while (at < text.size()) {
         std::size_t end = text.find('\n', at);
         std::string line = text.substr(at, end == std::string::npos ? end : end - at);
+        if (end != std::string::npos && kEol.size() == 2) {
+            const bool crlf = !line.empty() && line.back() == '\r';
+            EXPECT_TRUE(crlf) << "not a CR LF line: " << line;
+            if (crlf) line.pop_back();
+        }
         EXPECT_TRUE(std::regex_search(line, stamp)) << "no timestamp: " << line;
         lines.push_back(line.size() > 21 ? line.substr(21) : line);
         if (end == std::string::npos) break;
@@ -84,14 +98,14 @@ class ScopedTz {
             saved_ = old;
             had_ = true;
         }
-        setenv("TZ", tz, 1);
+        testsupport::set_env("TZ", tz);
         tzset();
     }
     ~ScopedTz() {
         if (had_) {
-            setenv("TZ", saved_.c_str(), 1);
+            testsupport::set_env("TZ", saved_.c_str());
         } else {
-            unsetenv("TZ");
+            testsupport::unset_env("TZ");
         }
         tzset();
     }
@@ -129,9 +143,9 @@ TEST(CsvLogger, NewFileCreatesMissingDirectoriesAndStartsWithTheHeader) {
         std::string err;
         EXPECT_TRUE(log_one_sample(path, err)) << err;
         std::string text = read_text(path);
-        ASSERT_EQ(text.substr(0, kHeader.size() + 1), kHeader + "\n");
+        ASSERT_EQ(text.substr(0, kHeader.size() + kEol.size()), kHeader + kEol);
         ASSERT_EQ(text.back(), '\n');
-        EXPECT_EQ(untimed_lines(text.substr(kHeader.size() + 1)), kSampleAndShutdown);
+        EXPECT_EQ(untimed_lines(text.substr(kHeader.size() + kEol.size())), kSampleAndShutdown);
     }
 }
 
@@ -149,13 +163,13 @@ TEST(CsvLogger, AppendsAfterAMatchingHeaderWithoutWritingAnother) {
         {"CR LF header", kHeader + "\r\n", kHeader + "\r\n"},
         {"CR LF records", kHeader + "\r\n" + old_record + "\r\n",
          kHeader + "\r\n" + old_record + "\r\n"},
-        {"empty file", "", kHeader + "\n"},
+        {"empty file", "", kHeader + kEol},
         // A writer that died mid-line: the cut line must not swallow ours.
-        {"header without line end", kHeader, kHeader + "\n"},
+        {"header without line end", kHeader, kHeader + kEol},
         {"cut last record", kHeader + "\n" + old_record.substr(0, 30),
-         kHeader + "\n" + old_record.substr(0, 30) + "\n"},
+         kHeader + "\n" + old_record.substr(0, 30) + kEol},
         {"record ending in CR", kHeader + "\n" + old_record + "\r",
-         kHeader + "\n" + old_record + "\r\n"},
+         kHeader + "\n" + old_record + "\r" + kEol},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -212,8 +226,14 @@ TEST(CsvLogger, ReportsPathsThatCannotBeOpened) {
         std::string path;
         int error;
     };
+    // Windows' C runtime refuses to open a directory with EACCES.
+#ifdef _WIN32
+    constexpr int kDirectoryError = EACCES;
+#else
+    constexpr int kDirectoryError = EISDIR;
+#endif
     const Case cases[] = {
-        {dir.file("adir"), EISDIR},
+        {dir.file("adir"), kDirectoryError},
         {dir.file("plain/sub/run.csv"), ENOTDIR},
     };
     for (const Case& c : cases) {
@@ -228,6 +248,7 @@ TEST(CsvLogger, ReportsPathsThatCannotBeOpened) {
     EXPECT_EQ(read_text(dir.file("plain")), "x");
 }
 
+#ifndef _WIN32  // FIFOs are POSIX
 // A FIFO has no header to check, would block the open without a reader and
 // can lose its reader at any moment: it is refused, neither read nor
 // written. The test holds both ends, so that a wrong read or write shows
@@ -252,6 +273,7 @@ TEST(CsvLogger, RefusesAFifoWithoutReadingOrWritingIt) {
     ::close(rd);
     EXPECT_EQ(got, "waiting\n");
 }
+#endif
 
 // --- Records ---
 
@@ -273,15 +295,17 @@ TEST(CsvLogger, EveryRecordHasOneFieldPerColumn) {
     TempDir dir;
     int n = 0;
     for (const Case& c : cases) {
-        std::string path = dir.file("r" + std::to_string(n++) + ".csv");
+        std::string name = "r";
+        name += std::to_string(n++);
+        std::string path = dir.file(name + ".csv");
         QzCsvLogger logger;
         std::string err;
         ASSERT_TRUE(logger.open(path, "hopmeter", c.columns, err)) << err;
         std::string header = logger.header();
         logger.log(c.values, "sample");
         std::string text = read_text(path);  // flushed before log returned
-        ASSERT_EQ(text.substr(0, header.size() + 1), header + "\n");
-        EXPECT_EQ(untimed_lines(text.substr(header.size() + 1)),
+        ASSERT_EQ(text.substr(0, header.size() + kEol.size()), header + kEol);
+        EXPECT_EQ(untimed_lines(text.substr(header.size() + kEol.size())),
                   std::vector<std::string>{c.record});
     }
 }
@@ -306,7 +330,8 @@ TEST(CsvLogger, ShutdownIsWrittenOnceAndNothingOutsideTheOpenLog) {
         EXPECT_EQ(logger.fp, nullptr);
         EXPECT_TRUE(logger.closed);
     }  // the destructor after close() writes nothing either
-    EXPECT_EQ(untimed_lines(read_text(path).substr(kHeader.size() + 1)), kSampleAndShutdown);
+    EXPECT_EQ(untimed_lines(read_text(path).substr(kHeader.size() + kEol.size())),
+              kSampleAndShutdown);
 
     {
         QzCsvLogger logger;
@@ -317,12 +342,14 @@ TEST(CsvLogger, ShutdownIsWrittenOnceAndNothingOutsideTheOpenLog) {
     }  // the destructor closes
     std::vector<std::string> expected = kSampleAndShutdown;
     expected.push_back("hopmeter,shutdown,,,,");
-    EXPECT_EQ(untimed_lines(read_text(path).substr(kHeader.size() + 1)), expected);
-    EXPECT_EQ(untimed_lines(read_text(other).substr(kHeader.size() + 1)), kSampleAndShutdown);
+    EXPECT_EQ(untimed_lines(read_text(path).substr(kHeader.size() + kEol.size())), expected);
+    EXPECT_EQ(untimed_lines(read_text(other).substr(kHeader.size() + kEol.size())),
+              kSampleAndShutdown);
 }
 
 // --- Timestamps ---
 
+#ifndef _WIN32  // TZ rules and timegm are POSIX
 TEST(CsvLogger, TimestampsAreUtcWhateverTheLocalZone) {
     // 9:30 hours east of UTC, no daylight saving: any local-time slip shows.
     ScopedTz tz("QQQ-09:30");
@@ -340,7 +367,7 @@ TEST(CsvLogger, TimestampsAreUtcWhateverTheLocalZone) {
     logger.log({"1", "2", "3", "4"}, "sample");
     std::time_t after = std::time(nullptr);
 
-    std::string record = read_text(path).substr(kHeader.size() + 1);
+    std::string record = read_text(path).substr(kHeader.size() + kEol.size());
     std::tm stamp{};
     char z = 0;
     ASSERT_EQ(
@@ -355,5 +382,6 @@ TEST(CsvLogger, TimestampsAreUtcWhateverTheLocalZone) {
     EXPECT_LE(before, written);
     EXPECT_LE(written, after);
 }
+#endif
 
 }  // namespace

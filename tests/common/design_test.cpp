@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "portable_env.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -64,13 +66,13 @@ TEST(RenderModeDeathTest, FirstUseReadsEnvironment) {
         EXPECT_EXIT(
             {
                 if (c.value) {
-                    setenv("QUARTZEL_RENDER_MODE", c.value, 1);
+                    testsupport::set_env("QUARTZEL_RENDER_MODE", c.value);
                 } else {
-                    unsetenv("QUARTZEL_RENDER_MODE");
+                    testsupport::unset_env("QUARTZEL_RENDER_MODE");
                 }
                 int first = xf::render_mode_state();
                 // Later changes of the variable no longer matter.
-                setenv("QUARTZEL_RENDER_MODE", "immediate", 1);
+                testsupport::set_env("QUARTZEL_RENDER_MODE", "immediate");
                 std::_Exit(first * 10 + xf::render_mode_state());
             },
             ::testing::ExitedWithCode(c.mode * 11), "")

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "portable_env.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -389,7 +391,7 @@ TEST(OptionsDeathTest, RenderModeEnvironmentYieldsToCommandLine) {
     for (const auto& c : cases) {
         EXPECT_EXIT(
             {
-                setenv("QUARTZEL_RENDER_MODE", c.env, 1);
+                testsupport::set_env("QUARTZEL_RENDER_MODE", c.env);
                 std::vector<const char*> argv = {"hopmeter"};
                 for (const std::string& a : c.args) argv.push_back(a.c_str());
                 QzOptions opts;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "portable_env.h"
+
 namespace testsupport {
 
 class ScopedEnv {
@@ -13,16 +15,16 @@ class ScopedEnv {
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) saved_ = old;
         if (value != nullptr) {
-            setenv(name, value, 1);
+            testsupport::set_env(name, value);
         } else {
-            unsetenv(name);
+            testsupport::unset_env(name);
         }
     }
     ~ScopedEnv() {
         if (saved_) {
-            setenv(name_.c_str(), saved_->c_str(), 1);
+            testsupport::set_env(name_.c_str(), saved_->c_str());
         } else {
-            unsetenv(name_.c_str());
+            testsupport::unset_env(name_.c_str());
         }
     }
     ScopedEnv(const ScopedEnv&) = delete;

@@ -110,7 +110,7 @@ bool Session::launch(const std::vector<std::string>& wrapper, const std::vector<
     if (fd >= 0) close(fd);
     err_path_ = tmpl;
     std::vector<std::string> argv = wrapper;
-    argv.push_back(HOPMETER_EXE);
+    for (const std::string& part : testsupport::program_command()) argv.push_back(part);
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> full_env = {"DISPLAY=" + xvfb_.display()};
     full_env.insert(full_env.end(), env.begin(), env.end());
@@ -134,7 +134,8 @@ void Session::read_stdout(int fd) {
         std::lock_guard<std::mutex> lock(mu_);
         partial_.append(buf, static_cast<std::size_t>(n));
         for (std::size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
-            lines_.push_back({partial_.substr(0, nl), t});
+            const bool crlf = nl > 0 && partial_[nl - 1] == '\r';
+            lines_.push_back({partial_.substr(0, crlf ? nl - 1 : nl), t, crlf});
             partial_.erase(0, nl + 1);
         }
         cv_.notify_all();
@@ -207,7 +208,7 @@ std::string Session::out_text() {
     if (reader_.joinable()) reader_.join();
     std::lock_guard<std::mutex> lock(mu_);
     std::string text;
-    for (const Line& l : lines_) text += l.text + "\n";
+    for (const Line& l : lines_) text += l.text + (l.crlf ? "\r\n" : "\n");
     return text + partial_;
 }
 

@@ -17,14 +17,16 @@
 #include <mutex>
 
 #include "private_xvfb.h"
+#include "program_under_test.h"
 #include "window_picture.h"
 
 namespace e2e {
 
 // What the program printed, line by line.
 struct Line {
-    std::string text;  // without the newline
+    std::string text;  // without the line end
     double t;          // seconds on the monotonic clock when it was read
+    bool crlf;         // the line ended in CR LF rather than LF
 };
 
 enum class WindowManager { None, Openbox };

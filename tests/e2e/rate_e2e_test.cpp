@@ -53,7 +53,7 @@ TEST(HopmeterRate, AgreesWithTheKernelCounterOverThirtySamples) {
     }
     const double kernel = kernel_switches() - first_count;
     s.xvfb().kill_now();
-    EXPECT_EQ(s.wait_exit(), 0);
+    EXPECT_EQ(s.wait_exit(), testsupport::kStatusAfterServerLoss);
     ASSERT_GT(first_count, 0) << "/proc/stat has no ctxt line";
     std::printf("over %d samples: hopmeter accounts for %.0f switches, the kernel counted %.0f\n",
                 kSamples, accounted, kernel);

@@ -25,6 +25,8 @@ namespace {
 
 using e2e::Session;
 using e2e::WindowManager;
+using testsupport::kWindowsProgram;
+using testsupport::program_text;
 
 using e2e::read_png;
 using e2e::Rgb;
@@ -55,7 +57,7 @@ TEST(HopmeterScreenshot, PictureShowsTheWindowAndEndsWithStatusZero) {
     s.run("xwd -silent -id " + win + " -out " + seen, &status);
     ASSERT_EQ(status, 0);
     EXPECT_EQ(s.wait_exit(), 0);
-    EXPECT_EQ(s.err_program_text(), "screenshot written to " + shot + "\n");
+    EXPECT_EQ(s.err_program_text(), program_text("screenshot written to " + shot + "\n"));
 
     const Rgb picture = read_png(shot);
     const Rgb window = e2e::read_picture(e2e::read_file(seen));
@@ -143,11 +145,19 @@ const char* const kHeader =
     "timestamp,app,event,cpu_user_jiffies,cpu_system_jiffies,cpu_idle_jiffies,"
     "cpu_iowait_jiffies";
 
+// The log's lines without their line ends, which are CR LF on Windows.
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1)
-        lines.push_back(text.substr(start, nl - start));
+    for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+        std::string line = text.substr(start, nl - start);
+        if (kWindowsProgram) {
+            const bool crlf = !line.empty() && line.back() == '\r';
+            EXPECT_TRUE(crlf) << "not a CR LF line: " << line;
+            if (crlf) line.pop_back();
+        }
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -182,6 +192,10 @@ TEST(HopmeterLogging, EveryEndingLeavesOneShutdownRecordAndStatusZero) {
                                 {Ending::ServerKilled, "X server killed"}};
     for (const EndingCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // Windows sends no SIGTERM, and Wine ends a program whose X server
+        // went away itself, without exit handlers.
+        if (kWindowsProgram && (c.ending == Ending::Sigterm || c.ending == Ending::ServerKilled))
+            continue;
         TempDir dir;
         const std::string log = dir.path + "/logs/run.csv";  // directory made on the way
         Session s(c.ending == Ending::WindowClose ? WindowManager::Openbox : WindowManager::None);
@@ -233,10 +247,10 @@ TEST(HopmeterLogging, FileOfAnotherLayoutIsRefusedUnchanged) {
     ASSERT_TRUE(s.start({"--logging", log}));
     EXPECT_EQ(s.wait_exit(), 2);
     EXPECT_EQ(s.err_program_text(),
-              "error: logging file " + log +
-                  " exists with different header 'timestamp,app,event,rx_bytes', "
-                  "expected '" +
-                  kHeader + "'; refusing to append/truncate\n");
+              program_text("error: logging file " + log +
+                           " exists with different header 'timestamp,app,event,rx_bytes', "
+                           "expected '" +
+                           kHeader + "'; refusing to append/truncate\n"));
     EXPECT_EQ(e2e::read_file(log), content);
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include "portable_env.h"
+
 #include "common/themes.h"
 #include "toolkit/design/design.h"
 
@@ -12,7 +14,7 @@ namespace toolkit_test {
 class DesignGuard {
   public:
     DesignGuard() : saved_(xf::design_ref()), theme_(qz_theme_active_ref()) {
-        unsetenv("QUARTZEL_ROUNDED");
+        testsupport::unset_env("QUARTZEL_ROUNDED");
     }
     ~DesignGuard() {
         xf::design_ref() = saved_;

@@ -2,6 +2,8 @@
 // they share.
 #include <gtest/gtest.h>
 
+#include "portable_env.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -105,10 +107,10 @@ TEST(RoundedContains, EnvironmentVetoesRounding) {
         bool corner_inside;
     } cases[] = {{"off", true}, {"0", true}, {"OFF", false}, {"no", false}, {"", false}};
     for (const Case& c : cases) {
-        setenv("QUARTZEL_ROUNDED", c.value, 1);
+        testsupport::set_env("QUARTZEL_ROUNDED", c.value);
         EXPECT_EQ(xf::rounded_contains(0, 0, 0, 0, 100, 34, 8), c.corner_inside) << c.value;
     }
-    unsetenv("QUARTZEL_ROUNDED");
+    testsupport::unset_env("QUARTZEL_ROUNDED");
 }
 
 TEST(TextPad, PlainAndPolished) {

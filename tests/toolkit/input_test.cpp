@@ -4,6 +4,8 @@
 // runs on an Xvfb of its own rather than the one its neighbours share.
 #include <gtest/gtest.h>
 
+#include "portable_env.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -26,7 +28,7 @@ class RealInput : public DisplayTest {
     static void SetUpTestSuite() {
         static testsupport::PrivateXvfb server;
         ASSERT_FALSE(server.display().empty()) << "no private Xvfb";
-        setenv("DISPLAY", server.display().c_str(), 1);
+        testsupport::set_env("DISPLAY", server.display().c_str());
         toolkit_test::g_window_x = 0;  // the pointer has to reach it
     }
     void SetUp() override {

@@ -3,6 +3,8 @@
 // stored. A program of its own, as the decision lasts the process.
 #include <gtest/gtest.h>
 
+#include "portable_env.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ class NoCache : public DisplayTest {};
 
 TEST_F(NoCache, OnMeansEveryRequestReachesTheDisplay) {
     ASSERT_EQ(xf::no_cache(), -1) << "undecided before the first cache call";
-    setenv("QUARTZEL_NO_CACHE", "on", 1);
+    testsupport::set_env("QUARTZEL_NO_CACHE", "on");
     EXPECT_EQ(xf::alloc_color_cached(dpy(), 0, 1, 2, 3), 0x010203u);
     EXPECT_EQ(xf::no_cache(), 1);
     XFontStruct* a = xf::load_font_cached(dpy(), "fixed");
@@ -33,7 +35,7 @@ TEST_F(NoCache, OnMeansEveryRequestReachesTheDisplay) {
     EXPECT_EQ(xf::font_cache().size(), 0u);
     EXPECT_EQ(xf::text_width_cache_size(), 0u);
     // Not read again from the environment.
-    setenv("QUARTZEL_NO_CACHE", "0", 1);
+    testsupport::set_env("QUARTZEL_NO_CACHE", "0");
     xf::alloc_color_cached(dpy(), 0, 4, 5, 6);
     EXPECT_EQ(xf::no_cache(), 1);
     EXPECT_EQ(xf::color_cache_size(), 0u);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "portable_env.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -66,7 +68,7 @@ TEST(XlibDisplayNoServerTest, OpenFailsWithoutAnXServer) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            unsetenv("DISPLAY");
+            testsupport::unset_env("DISPLAY");
             _exit(XOpenDisplay(nullptr) == nullptr ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

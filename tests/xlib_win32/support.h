@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "portable_env.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -123,7 +125,7 @@ inline ServerImage server_image(const std::string& xid) {
 inline const std::string& private_display() {
     static testsupport::PrivateXvfb server("1024x768x24");  // ended at exit
     static bool exported = [] {
-        if (!server.display().empty()) setenv("DISPLAY", server.display().c_str(), 1);
+        if (!server.display().empty()) testsupport::set_env("DISPLAY", server.display().c_str());
         return true;
     }();
     (void)exported;
