@@ -5,7 +5,8 @@
 // their end point (we set it afterwards), GDI rectangles and ellipses leave
 // out the right and bottom edges (outlines and arcs get a box one larger),
 // and equal arc end points mean a whole ellipse to GDI (arc_points nudges
-// them apart). Fills, pixels and copies ignore the raster operation, as GDI
+// them apart). Boxes GDI cannot take are drawn as polylines and polygons
+// near the drawable (arc_split.cpp). Fills, pixels and copies ignore the raster operation, as GDI
 // does; everything is cut by the clip region.
 #include <algorithm>
 #include <cmath>
@@ -81,27 +82,78 @@ const std::vector<POINT>& absolute_points(const XPoint* points, int n, int mode)
 
 enum class ArcKind { kOutline, kFilled };
 
+// The reused point lists of split arcs; touched only under g_mu.
+std::vector<POINT> g_arc_points;
+std::vector<bool> g_arc_shows;
+
+bool gdi_takes_box(int x, int y, int width, int height) {
+    return width <= kGdiArcLimit && height <= kGdiArcLimit && std::abs(x) <= kGdiArcLimit &&
+           std::abs(y) <= kGdiArcLimit;
+}
+
+// A box GDI cannot take: the arc's visible part as polylines, the pie or
+// chord as a polygon cut to the drawable (arc_split.cpp). The view is the
+// drawable grown by the pen, so that cut ends stay out of sight.
+void draw_split_arc(HDC dc, const DrawableImpl& target, const _XGC& g, int x, int y, int width,
+                    int height, int angle1, int angle2, ArcKind kind) {
+    const LONG margin = std::max(g.line_width, 1) + 2;
+    const RECT view = {-margin, -margin, target.width + margin, target.height + margin};
+    const double to_rad = 3.14159265358979323846 / (180.0 * 64);
+    const bool whole = std::abs(static_cast<long long>(angle2)) >= kFullCircle;
+    const double a1 = whole ? 0 : angle1 * to_rad;
+    const double a2 = whole ? 2 * 3.14159265358979323846 : (double(angle1) + angle2) * to_rad;
+    const double rx = width / 2.0, ry = height / 2.0;
+    split_arc(x + rx, y + ry, rx, ry, a1, a2, view, g_arc_points, g_arc_shows);
+    if (kind == ArcKind::kOutline) {
+        std::size_t run = 0;  // first point of the current run of near segments
+        for (std::size_t i = 0; i <= g_arc_shows.size(); ++i) {
+            if (i < g_arc_shows.size() && g_arc_shows[i]) continue;
+            if (i > run) Polyline(dc, g_arc_points.data() + run, static_cast<int>(i - run + 1));
+            run = i + 1;
+        }
+        return;
+    }
+    if (!whole && g.arc_mode != ArcChord) {
+        g_arc_points.push_back(
+            {static_cast<LONG>(std::lround(x + rx)), static_cast<LONG>(std::lround(y + ry))});
+    }
+    clip_polygon(g_arc_points, view);
+    if (g_arc_points.size() >= 3) {
+        Polygon(dc, g_arc_points.data(), static_cast<int>(g_arc_points.size()));
+    }
+}
+
 int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height, int angle1,
         int angle2, ArcKind kind) {
-    Fill fill = kind == ArcKind::kOutline ? Fill::kHollow : Fill::kBrush;
-    return draw_into(d, gc, fill, [&](HDC dc, const _XGC& g) {
-        x = clamp_coord(x);
-        y = clamp_coord(y);
-        int r = x + clamp_extent(width) + 1, b = y + clamp_extent(height) + 1;
-        if (std::abs(static_cast<long long>(angle2)) >= kFullCircle) {
-            Ellipse(dc, x, y, r, b);  // with the null brush: the outline alone
-            return;
-        }
-        ArcEnds e = arc_points(x, y, clamp_extent(width), clamp_extent(height), angle1, angle2);
-        if (angle2 < 0) std::swap(e.start, e.end);  // GDI always runs counter-clockwise
-        if (kind == ArcKind::kOutline) {
-            Arc(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
-        } else if (g.arc_mode == ArcChord) {
-            Chord(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
-        } else {
-            Pie(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
-        }
-    });
+    Lock lock(g_mu);
+    DrawableImpl* target = lookup_buffer(d);
+    _XGC* g = gc_or_default(gc);
+    if (!target || !g) return 0;
+    Applied applied =
+        apply_gc(*target, *g, kind == ArcKind::kOutline ? Fill::kHollow : Fill::kBrush);
+    HDC dc = target->memory_dc;
+    x = clamp_coord(x);
+    y = clamp_coord(y);
+    if (!gdi_takes_box(x, y, clamp_extent(width), clamp_extent(height))) {
+        draw_split_arc(dc, *target, *g, x, y, clamp_extent(width), clamp_extent(height), angle1,
+                       angle2, kind);
+        return 1;
+    }
+    int r = x + clamp_extent(width) + 1, b = y + clamp_extent(height) + 1;
+    if (std::abs(static_cast<long long>(angle2)) >= kFullCircle) {
+        Ellipse(dc, x, y, r, b);  // with the null brush: the outline alone
+        return 1;
+    }
+    ArcEnds e = arc_points(x, y, clamp_extent(width), clamp_extent(height), angle1, angle2);
+    if (angle2 < 0) std::swap(e.start, e.end);  // GDI always runs counter-clockwise
+    if (kind == ArcKind::kOutline) {
+        Arc(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+    } else if (g->arc_mode == ArcChord) {
+        Chord(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+    } else {
+        Pie(dc, x, y, r, b, e.start.x, e.start.y, e.end.x, e.end.y);
+    }
+    return 1;
 }
 
 }  // namespace

@@ -139,6 +139,23 @@ void present_flushed();       // what XFlush asked for: changed, mapped windows
 // screen; its WM_SIZE resizes the buffer and tells the program.
 void go_fullscreen(DrawableImpl&);
 
+// ---- Arcs too large for GDI (arc_split.cpp) ----
+
+// Boxes up to this side (and within this distance of the origin) go to
+// GDI's Ellipse, Arc, Pie and Chord; GDI implementations fail on larger
+// ones (Wine's crashes from about 3 million pixels).
+constexpr int kGdiArcLimit = 1 << 15;
+
+// The points of an ellipse arc (centre, radii, start and end angle in
+// radians, counter-clockwise for a growing angle) that matter inside
+// `view`: a polyline along the arc whose segment i..i+1 may show in the view
+// exactly when shows[i]; the points of the other segments lie outside it
+// (they are kept, so that a fill can still close its outline).
+void split_arc(double cx, double cy, double rx, double ry, double a1, double a2, const RECT& view,
+               std::vector<POINT>& points, std::vector<bool>& shows);
+// Cuts a closed polygon to `view` (Sutherland-Hodgman), in place.
+void clip_polygon(std::vector<POINT>& points, const RECT& view);
+
 // ---- Events ----
 
 uint32_t state_mask();

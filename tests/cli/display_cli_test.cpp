@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "program_under_test.h"
 #include "run_program.h"
 
 namespace {
@@ -50,8 +51,8 @@ class SilentServer {
 TEST(HopmeterDisplay, ServerThatNeverAnswersIsNoDisplay) {
     SilentServer server;
     ASSERT_NE(server.display(), "") << "no free port for a display";
-    const testsupport::ProgramRun run =
-        testsupport::run_program(HOPMETER_EXE, {}, {{"DISPLAY", server.display()}});
+    const testsupport::ProgramRun run = testsupport::run_program(testsupport::program_command(), {},
+                                                                 {{"DISPLAY", server.display()}});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "hopmeter: cannot open display\n");
     EXPECT_EQ(run.out, "");
