@@ -1,0 +1,35 @@
+@echo off
+rem What only a real Windows machine can show, for hopmeter.exe built by
+rem .ci/check-mingw (build-mingw\app\hopmeter.exe) and copied here with this
+rem script. Run it from a console window (cmd.exe), not redirected:
+rem   1. the console's code page: after hopmeter starts, chcp must say 65001
+rem      and the bar chart lines must show block characters, not "?";
+rem   2. the context-switch counter from PDH (no /proc/stat on Windows):
+rem      "total" must grow and the rates must be in the thousands per second
+rem      on an idle desktop (compare Performance Monitor, System \ Context
+rem      Switches/sec);
+rem   3. the log's CPU columns from GetSystemTimes: user, kernel less idle,
+rem      idle in hundredths of a second, iowait 0; they must grow between
+rem      samples;
+rem   4. the window's fonts (Consolas, Tahoma): look at check-shot.png.
+rem Then press Ctrl+Break in a second run to see the orderly stop.
+setlocal
+set here=%~dp0
+set exe=%here%hopmeter.exe
+if not exist "%exe%" (
+    echo check-on-windows: put hopmeter.exe beside this script
+    exit /b 1
+)
+echo --- version
+"%exe%" --version
+echo --- three seconds of samples, a log and a screenshot
+del /q check-log.csv check-shot.png 2>nul
+"%exe%" --logging check-log.csv --interval 0.5 --screenshot check-shot.png
+echo exit status %errorlevel% (0 expected)
+echo --- console code page now
+chcp
+echo --- the log
+type check-log.csv
+echo --- now run "%exe%" --logging check-log.csv and press Ctrl+Break:
+echo     the log must end in one "shutdown" record and the status must be 0
+endlocal
