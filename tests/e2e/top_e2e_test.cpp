@@ -80,10 +80,14 @@ TEST(HopmeterTop, ConsoleNamesTheSleeperAndTheCrowdWithTheirKinds) {
     const std::map<int, Culprit> culprits = parse_top(top);
     const double own_v = (s1.voluntary - s0.voluntary) / (t1 - t0);
     const double own_i = (c1.involuntary - c0.involuntary) / (t1 - t0);
-    EXPECT_GT(own_v, 1000);
+    // What the sleeper manages depends on the machine (about 2,000 a second
+    // when idle, some 700 with two busy processes on its two processors), so
+    // hopmeter's figure is held against the kernel's count over the same
+    // second, not against a fixed rate.
+    EXPECT_GT(own_v, 100) << "the sleeper hardly ran";
     if (named_or_outranked(culprits, sleeper.pid(), own_v, "the sleeper")) {
         const Culprit& sv = culprits.at(sleeper.pid());
-        EXPECT_GT(sv.voluntary, 1000);
+        EXPECT_NEAR(sv.voluntary, own_v, 0.3 * own_v);
         EXPECT_GT(sv.voluntary, 10 * sv.involuntary);
     }
     if (named_or_outranked(culprits, crowd.pid(), own_i, "the crowd")) {
