@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "toolkit/design/srgb.h"
@@ -78,9 +77,6 @@ std::vector<std::uint32_t> render_card_rgba(const CardSpec&, int& width_out, int
 std::vector<std::uint32_t> render_card(const CardSpec&, int& width_out, int& height_out);
 
 // --- Cache and drawing ---
-
-using CardCache = std::unordered_map<CardKey, CachedCard, CardKeyHash>;
-CardCache& card_cache();
 
 // False when the caller must draw plainly; true when drawn or entirely
 // outside the drawable. A null backdrop means the design record's.

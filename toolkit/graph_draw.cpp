@@ -13,6 +13,7 @@
 
 #include "toolkit/graph.h"
 #include "toolkit/xf.h"
+#include "toolkit/xf_inspect.h"
 
 namespace {
 

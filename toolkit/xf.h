@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
@@ -47,11 +46,6 @@ struct RoundedFill {
     std::int32_t y1 = 0;
 };
 
-// The last fill and the last panel, kept process-wide as well; the drawing
-// code itself passes what a fill drew on to its outline explicitly.
-RoundedFill& rounded_fill_rect();
-bool& shell_rounded_flag();
-
 // Returns what it drew (and keeps it as the last-fill record): the outline
 // that follows takes it.
 RoundedFill fill_rounded_rect(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1,
@@ -60,8 +54,6 @@ RoundedFill fill_rounded_rect(Display*, Drawable, GC, const SStyle&, int x0, int
 // a thin outline is skipped. Every outline clears the last-fill record.
 void draw_rounded_outline(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1,
                           const RoundedFill& filled);
-// The same after whatever the last-fill record holds.
-void draw_rounded_outline(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1);
 void draw_polished_control(Display*, Drawable, GC, const SStyle&, int x0, int y0, int x1, int y1);
 
 // draw_shell's switches by name.
@@ -71,7 +63,7 @@ inline constexpr bool kAdaptToTheme = true;
 inline constexpr bool kKeepFill = false;
 
 // True when the panel was drawn as a card, which brings its own border (the
-// shell flag says the same). The plain fill uses the GC's current
+// shell flag of xf_inspect.h says the same). The plain fill uses the GC's current
 // foreground: callers set it to fill.
 bool draw_shell(Display*, Drawable, GC, const SStyle&, Srgb fill, bool rounded, double shadow,
                 int x0, int y0, int x1, int y1, bool adapt);
@@ -85,31 +77,10 @@ void fit_text_into(const SStyle&, std::string_view text, int max_w, std::string&
 
 // --- Caches ---
 
-// -1 until the first cache call, then 1 when QUARTZEL_NO_CACHE is "1" or
-// "on", else 0.
-std::int32_t& no_cache();
-
-struct FontKey {
-    Display* dpy;
-    std::string name;
-};
-struct FontKeyLess {
-    using is_transparent = void;
-    bool operator()(const FontKey&, const FontKey&) const;
-    bool operator()(const FontKey&, const std::pair<Display*, std::string_view>&) const;
-    bool operator()(const std::pair<Display*, std::string_view>&, const FontKey&) const;
-};
-using FontCache = std::map<FontKey, XFontStruct*, FontKeyLess>;
-
-FontCache& font_cache();
 XFontStruct* load_font_cached(Display*, const std::string& name);
 uint32_t alloc_color_cached(Display*, int screen, int r, int g, int b);
 // 8 pixels per byte without a font.
 int text_width_cached(XFontStruct*, std::string_view text);
-
-// Entries held, for callers that watch the limits.
-std::size_t color_cache_size();
-std::size_t text_width_cache_size();
 
 // --- Damage: the parts of the window a frame redraws ---
 
@@ -134,16 +105,6 @@ int shadow_margin();
 
 // --- Retained copy of the window ---
 
-struct RetainedScene {
-    Pixmap pixmap = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool valid = false;
-    bool exposed = false;
-    Window window = 0;
-};
-
-RetainedScene& retained_scene();
 void capture_scene(Display*, Window);
 // The same for a frame that changed only these rectangles: they alone are
 // copied while the copy is valid and of the window's size, else the whole

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "toolkit/xf.h"
+#include "toolkit/xf_inspect.h"
 
 namespace xf {
 

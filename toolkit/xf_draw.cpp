@@ -11,6 +11,7 @@
 #include "toolkit/card.h"
 #include "toolkit/design/design.h"
 #include "toolkit/xf.h"
+#include "toolkit/xf_inspect.h"
 
 namespace xf {
 

@@ -10,6 +10,7 @@
 
 #include "toolkit/design/design.h"
 #include "toolkit/xf.h"
+#include "toolkit/xf_inspect.h"
 
 namespace xf {
 

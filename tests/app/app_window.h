@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "toolkit/xf_inspect.h"
+
 namespace apptest {
 
 inline Display*& shared_display_ref() {

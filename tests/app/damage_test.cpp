@@ -17,6 +17,7 @@
 #include "app_test_support.h"
 #include "common/themes.h"
 #include "toolkit/design/design.h"
+#include "toolkit/xf_inspect.h"
 
 // Last: the unit brings in Xlib's macros (None, True, False), which would
 // clash with names inside the test frameworks' headers.

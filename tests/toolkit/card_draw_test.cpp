@@ -7,6 +7,7 @@
 #include "design_guard.h"
 #include "display_fixture.h"
 #include "toolkit/card.h"
+#include "toolkit/xf_inspect.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "display_fixture.h"
 #include "toolkit/design/design.h"
 #include "toolkit/xf.h"
+#include "toolkit/xf_inspect.h"
 
 namespace {
 

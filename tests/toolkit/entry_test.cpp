@@ -11,6 +11,7 @@
 #include "display_fixture.h"
 #include "toolkit/entry.h"
 #include "toolkit/xf.h"
+#include "toolkit/xf_inspect.h"
 
 namespace {
 

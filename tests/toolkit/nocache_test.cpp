@@ -13,6 +13,7 @@
 
 #include "display_fixture.h"
 #include "toolkit/xf.h"
+#include "toolkit/xf_inspect.h"
 
 namespace {
 
