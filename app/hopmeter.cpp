@@ -845,13 +845,32 @@ static void draw_everything(const FramePart parts[kFrameParts]) {
     }
 }
 
+// A graph whose pointer alone moved: its crosshair and readout where they
+// were and where they go.
+static void add_readout_damage(XGraph& g) {
+    if (!g.hover_moved) return;
+    XRectangle now[3];
+    const int n = xgraph_readout_rects(g, now);
+    for (const XRectangle* list :
+         {static_cast<const XRectangle*>(g.readout_drawn), static_cast<const XRectangle*>(now)}) {
+        const int count = list == now ? n : g.readout_count;
+        for (int k = 0; k < count; ++k) {
+            xf::damage_add(g_damage, list[k].x, list[k].y, list[k].x + list[k].width,
+                           list[k].y + list[k].height);
+        }
+    }
+}
+
 // The damage of the changed widgets; false when nothing changed.
 static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFrameParts]) {
     g_damage.count = 0;
     for (int i = 0; i < kFrameParts; ++i) {
         if (!parts[i].widget) continue;
         now[i] = ink_of(parts[i]);
-        if (!widget_look_changed(*parts[i].widget)) continue;
+        if (!widget_look_changed(*parts[i].widget)) {
+            if (parts[i].kind == Kind::Graph) add_readout_damage(*g_graph);
+            continue;
+        }
         xf::damage_add(g_damage, g_inks[i].x0, g_inks[i].y0, g_inks[i].x1, g_inks[i].y1);
         xf::damage_add(g_damage, now[i].x0, now[i].y0, now[i].x1, now[i].y1);
     }

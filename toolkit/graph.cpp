@@ -253,7 +253,7 @@ bool XGraph::on_button_release(unsigned int button) {
 }
 
 bool XGraph::on_motion(int x, int y) {
-    if (!hover || hover_x != x || hover_y != y) mark_changed();
+    if (!hover || hover_x != x || hover_y != y) hover_moved = true;
     hover = true;
     hover_x = x;
     hover_y = y;

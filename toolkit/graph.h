@@ -46,6 +46,13 @@ struct XGraph : WidgetCommon {
     bool hover = false;
     std::int32_t hover_x = 0;
     std::int32_t hover_y = 0;
+    // The pointer moved since the last draw and nothing else changed: only
+    // the crosshair and readout need drawing again, where they were
+    // (readout_drawn, recorded by the draw) and where they go now
+    // (xgraph_readout_rects).
+    bool hover_moved = false;
+    std::int32_t readout_count = 0;
+    XRectangle readout_drawn[3] = {};
     Srgb bg_rgb;
     Srgb grid_rgb;
     Srgb axis_rgb;
@@ -103,5 +110,8 @@ void xgraph_visible(const XGraph&, std::size_t len, std::size_t& from, std::size
 // the widget's rectangle, series that run past the plot, a readout box
 // pushed left of the widget.
 void xgraph_ink(XGraph&, int& x0, int& y0, int& x1, int& y1);
+// The rectangles the crosshair and readout would cover if drawn now; 0
+// when there is no readout.
+int xgraph_readout_rects(XGraph&, XRectangle out[3]);
 // The step and ticks of bottom..top; unusable for an empty or non-finite range.
 XGraphScale xgraph_ticks(double bottom, double top);

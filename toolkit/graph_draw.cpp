@@ -8,7 +8,6 @@
 // coordinates are clamped to the 16-bit range of X requests. The polyline
 // and text buffers are kept across frames, so a warm frame allocates nothing.
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "toolkit/graph.h"
@@ -272,52 +271,88 @@ void for_each_note_line(std::string_view note, F&& f) {
     }
 }
 
-void draw_readout(const Plot& p) {
+// Where the readout goes for the pointer where it is: the position under
+// it, the box's left edge, its text width and lines. False when no readout
+// is drawn.
+struct Readout {
+    long long idx = 0;
+    int bx = 0;
+    int tw = 0;
+    int lines = 1;
+};
+
+bool readout_geometry(const Plot& p, Readout& r) {
     const XGraph& g = p.g;
     if (!g.hover || g.hover_x < p.px || g.hover_x > p.px + p.pw || g.hover_y < p.py ||
         g.hover_y > p.ay) {
-        return;
+        return false;
     }
     // The position and the value under the pointer need both scales.
-    if (!(p.iw > 0) || !p.scale.usable || p.ph <= 0) return;
+    if (!(p.iw > 0) || !p.scale.usable || p.ph <= 0) return false;
+    r.idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
+    // One line of 16 pixels for the readout and one for each line of the
+    // position's note, as wide as the widest.
+    r.tw = width_of(p, readout_text(p, r.idx));
+    r.lines = 1;
+    for_each_note_line(note_of(g, r.idx), [&](std::string_view l) {
+        r.tw = std::max(r.tw, width_of(p, l));
+        ++r.lines;
+    });
+    r.bx = std::min(g.hover_x + 12, p.px + p.pw - r.tw - 10);
+    return true;
+}
+
+// The crosshair's two lines and the box, with a pixel or two to spare for
+// line ends and glyphs; 0 rectangles when no readout is drawn.
+int readout_rects(const Plot& p, XRectangle out[3]) {
+    Readout r;
+    if (!readout_geometry(p, r)) return 0;
+    const XGraph& g = p.g;
+    auto rect_of = [](int x0, int y0, int x1, int y1) {
+        return XRectangle{static_cast<short>(std::clamp(x0, kCoordMin, kCoordMax)),
+                          static_cast<short>(std::clamp(y0, kCoordMin, kCoordMax)),
+                          static_cast<unsigned short>(std::clamp(x1 - x0, 0, 65535)),
+                          static_cast<unsigned short>(std::clamp(y1 - y0, 0, 65535))};
+    };
+    out[0] = rect_of(g.hover_x - 1, p.py - 1, g.hover_x + 2, p.ay + 2);
+    out[1] = rect_of(p.px - 1, g.hover_y - 1, p.px + p.pw + 2, g.hover_y + 2);
+    out[2] = rect_of(r.bx - 2, g.y0 + 10, r.bx + r.tw + 11, g.y0 + 14 + 16 * r.lines);
+    return 3;
+}
+
+void draw_readout(const Plot& p) {
+    const XGraph& g = p.g;
+    Readout r;
+    if (!readout_geometry(p, r)) return;
     XSetForeground(g.dpy, g.gc, p.axis);
     set_line(g, 1, LineOnOffDash);
     line(g, g.hover_x, p.py, g.hover_x, p.ay);
     line(g, p.px, g.hover_y, p.px + p.pw, g.hover_y);
     set_line(g, 1, LineSolid);
-    const long long idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
-    const std::string& text = readout_text(p, idx);
-    const std::string_view note = note_of(g, idx);
-    // One line of 16 pixels for the readout and one for each line of the
-    // position's note, as wide as the widest.
-    int tw = width_of(p, text);
-    int lines = 1;
-    for_each_note_line(note, [&](std::string_view l) {
-        tw = std::max(tw, width_of(p, l));
-        ++lines;
-    });
-    const int bx = std::min(g.hover_x + 12, p.px + p.pw - tw - 10);
+    const std::string& text = readout_text(p, r.idx);
+    const std::string_view note = note_of(g, r.idx);
     XSetForeground(g.dpy, g.gc, p.bg);
-    XFillRectangle(g.dpy, g.win, g.gc, bx, g.y0 + 12, static_cast<unsigned>(std::max(tw + 8, 0)),
-                   static_cast<unsigned>(16 * lines));
+    XFillRectangle(g.dpy, g.win, g.gc, r.bx, g.y0 + 12,
+                   static_cast<unsigned>(std::max(r.tw + 8, 0)),
+                   static_cast<unsigned>(16 * r.lines));
     XSetForeground(g.dpy, g.gc, p.axis);
-    rect(g, bx, g.y0 + 12, tw + 8, 16 * lines);
-    text_at(p, bx + 4, g.y0 + 24, text);
+    rect(g, r.bx, g.y0 + 12, r.tw + 8, 16 * r.lines);
+    text_at(p, r.bx + 4, g.y0 + 24, text);
     int y = g.y0 + 24;
-    for_each_note_line(note, [&](std::string_view l) { text_at(p, bx + 4, y += 16, l); });
+    for_each_note_line(note, [&](std::string_view l) { text_at(p, r.bx + 4, y += 16, l); });
 }
 
-// The readout box's left edge for the pointer where it is, or INT_MAX when
-// no readout is drawn.
-int readout_left(const Plot& p) {
-    const XGraph& g = p.g;
-    if (!g.hover || g.hover_x < p.px || g.hover_x > p.px + p.pw || g.hover_y < p.py ||
-        g.hover_y > p.ay || !(p.iw > 0) || !p.scale.usable || p.ph <= 0) {
-        return INT_MAX;
-    }
-    const long long idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
-    const int tw = width_of(p, readout_text(p, idx));
-    return std::min(g.hover_x + 12, p.px + p.pw - tw - 10);
+// The plot as the next draw lays it out (left is chosen anew from the
+// scale, as draw() does).
+Plot next_plot(XGraph& g, const SStyle& style, const XGraphScale& scale) {
+    const int left = choose_left(g, style, scale);
+    const int ph = (g.y1 - g.y0) - g.bottom - 12;
+    const int saved_left = g.left;
+    g.left = left;
+    const Plot p{g,  style,         scale,      g.x0 + left, g.y0 + 6, g.plot_width(),
+                 ph, g.y0 + 6 + ph, g.item_w(), 0,           0,        0};
+    g.left = saved_left;
+    return p;
 }
 
 }  // namespace
@@ -329,14 +364,9 @@ void xgraph_ink(XGraph& g, int& x0, int& y0, int& x1, int& y1) {
     y1 = g.y1;
     const SStyle style = widget_style(g);
     const XGraphScale scale = xgraph_scale(g);
-    const int left = choose_left(g, style, scale);
-    const int ph = (g.y1 - g.y0) - g.bottom - 12;
-    const int saved_left = g.left;
-    g.left = left;  // the geometry the next draw will use
-    const Plot p{g,  style,         scale,      g.x0 + left, g.y0 + 6, g.plot_width(),
-                 ph, g.y0 + 6 + ph, g.item_w(), 0,           0,        0};
-    g.left = saved_left;
-    x0 = std::min(x0, readout_left(p));
+    const Plot p = next_plot(g, style, scale);
+    Readout r;
+    if (readout_geometry(p, r)) x0 = std::min(x0, r.bx - 2);
     if (!scale.usable || !(p.iw > 0)) return;
     // Series are not cut to the plot: the outermost positions reach half a
     // position beyond it, values beyond the range reach above or below,
@@ -355,6 +385,11 @@ void xgraph_ink(XGraph& g, int& x0, int& y0, int& x1, int& y1) {
             if (std::isfinite(lo)) y1 = std::max(y1, p.y(lo) + 3);
         }
     }
+}
+
+int xgraph_readout_rects(XGraph& g, XRectangle out[3]) {
+    const SStyle style = widget_style(g);
+    return readout_rects(next_plot(g, style, xgraph_scale(g)), out);
 }
 
 void XGraph::draw() {
@@ -397,6 +432,8 @@ void XGraph::draw() {
     draw_legend(p);
     draw_readout(p);
     widget_clip_none(*this);
+    readout_count = readout_rects(p, readout_drawn);
+    hover_moved = false;
 
     if (card_border) {
         // The card brought its own border; the flag is taken.

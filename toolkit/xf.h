@@ -84,9 +84,10 @@ int text_width_cached(XFontStruct*, std::string_view text);
 
 // --- Damage: the parts of the window a frame redraws ---
 
-// Disjoint rectangles in window coordinates. A rectangle that meets listed
-// ones takes them in; when the list is full a new one joins the rectangle
-// whose bounds it grows least.
+// Disjoint rectangles in window coordinates. A new rectangle adds its
+// pieces outside the listed ones; when they would not fit, it takes in the
+// rectangles it meets and, the list still full, joins the one whose bounds
+// it grows least.
 struct Damage {
     static constexpr int kMaxRects = 16;
     XRectangle rects[kMaxRects];

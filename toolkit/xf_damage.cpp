@@ -1,4 +1,5 @@
-// Damage: the rectangles a frame clears and redraws, kept disjoint and few,
+// Damage: the rectangles a frame clears and redraws, kept disjoint and few
+// (a new rectangle adds only its pieces outside the listed ones),
 // and the frame's damage that the card drawing reads to blend only there.
 //
 // The list holds at most Damage::kMaxRects rectangles, so a frame costs a
@@ -39,7 +40,35 @@ long long area(const Box& b) {
     return static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
 }
 
-void add_box(Damage& d, Box n) {
+bool overlap(const Box& a, const Box& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// n less every listed rectangle, as disjoint pieces appended to out; false
+// when more than room pieces would be needed.
+bool pieces_outside(const Damage& d, int from, Box n, Box* out, int& count, int room) {
+    for (int i = from; i < d.count; ++i) {
+        const Box b = box_of(d.rects[i]);
+        if (!overlap(b, n)) continue;
+        // The parts of n above, below, left and right of b.
+        const Box parts[4] = {{n.x0, n.y0, n.x1, b.y0},
+                              {n.x0, b.y1, n.x1, n.y1},
+                              {n.x0, std::max(n.y0, b.y0), b.x0, std::min(n.y1, b.y1)},
+                              {b.x1, std::max(n.y0, b.y0), n.x1, std::min(n.y1, b.y1)}};
+        for (const Box& part : parts) {
+            if (part.x0 >= part.x1 || part.y0 >= part.y1) continue;
+            if (!pieces_outside(d, i + 1, part, out, count, room)) return false;
+        }
+        return true;
+    }
+    if (count == room) return false;
+    out[count++] = n;
+    return true;
+}
+
+// When the pieces do not fit: n takes in every rectangle it meets, and if
+// the list is still full, joins the one whose bounds it grows least.
+void add_merging(Damage& d, Box n) {
     for (int i = 0; i < d.count;) {
         const Box b = box_of(d.rects[i]);
         if (!meet(b, n)) {
@@ -66,7 +95,20 @@ void add_box(Damage& d, Box n) {
     }
     const Box grown = bounds(box_of(d.rects[best]), n);
     d.rects[best] = d.rects[--d.count];
-    add_box(d, grown);
+    add_merging(d, grown);
+}
+
+// Thin rectangles that cross (a crosshair's two lines) stay apart as
+// pieces instead of becoming the box around them; the rectangles must not
+// overlap, because a card blends once per rectangle.
+void add_box(Damage& d, Box n) {
+    Box pieces[Damage::kMaxRects];
+    int count = 0;
+    if (pieces_outside(d, 0, n, pieces, count, Damage::kMaxRects - d.count)) {
+        for (int i = 0; i < count; ++i) d.rects[d.count++] = rect_of(pieces[i]);
+        return;
+    }
+    add_merging(d, n);
 }
 
 }  // namespace

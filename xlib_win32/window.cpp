@@ -47,13 +47,9 @@ DrawableImpl* lookup_buffer(Drawable id) {
 
 namespace {
 
-bool rects_meet(const RECT& a, const RECT& b) {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
-}
-
-RECT bounds_of(const RECT& a, const RECT& b) {
-    return RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-                std::max(a.bottom, b.bottom)};
+bool contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
 }
 
 void changed_everything(DrawableImpl& d) {
@@ -64,9 +60,11 @@ void changed_everything(DrawableImpl& d) {
 
 }  // namespace
 
-// The list stays disjoint: a rectangle that meets listed ones takes them in;
-// when it is full, everything counts as changed (a frame that changed more
-// than sixteen separate areas copies the buffer whole).
+// Rectangles may overlap (a crosshair's two lines stay two thin copies, not
+// the box around them); one already covered adds nothing, one that covers
+// listed ones replaces them. When the list is full, everything counts as
+// changed (a frame that changed more than sixteen separate areas copies the
+// buffer whole).
 void note_changed(DrawableImpl& d, RECT r) {
     r = RECT{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, d.width),
              std::min<LONG>(r.bottom, d.height)};
@@ -74,13 +72,12 @@ void note_changed(DrawableImpl& d, RECT r) {
     d.presented = false;
     if (d.changed_all) return;
     for (int i = 0; i < d.changed_count;) {
-        if (!rects_meet(d.changed[i], r)) {
-            ++i;
+        if (contains(d.changed[i], r)) return;
+        if (contains(r, d.changed[i])) {
+            d.changed[i] = d.changed[--d.changed_count];
             continue;
         }
-        r = bounds_of(d.changed[i], r);
-        d.changed[i] = d.changed[--d.changed_count];
-        i = 0;
+        ++i;
     }
     if (d.changed_count == DrawableImpl::kChangedMax) {
         changed_everything(d);

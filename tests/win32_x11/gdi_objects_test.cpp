@@ -371,13 +371,20 @@ TEST(GdiWindowDc, DrawingRecordsTheChangedAreaForTheUpload) {
     FillRect(dc, &corner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ASSERT_EQ(ws.dirty.count, 2);
     EXPECT_TRUE(rect_is(ws.dirty.r[1], {18, 8, 20, 10}));
-    // Drawing that meets both joins them into one.
+    // Drawing inside a listed area adds nothing; drawing that covers both
+    // replaces them.
     SetPixelV(dc, 19, 9, 0);
     EXPECT_EQ(ws.dirty.count, 2);
-    RECT bridge = {4, 3, 19, 9};
-    FillRect(dc, &bridge, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT cover = {1, 2, 20, 10};
+    FillRect(dc, &cover, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     ASSERT_EQ(ws.dirty.count, 1);
-    EXPECT_TRUE(rect_is(ws.dirty.r[0], {2, 3, 20, 10}));
+    EXPECT_TRUE(rect_is(ws.dirty.r[0], {1, 2, 20, 10}));
+    // Two thin crossing lines stay two rectangles, not the box around them.
+    ws.dirty.clear();
+    RECT across = {0, 5, 20, 6}, down = {10, 0, 11, 10};
+    FillRect(dc, &across, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    FillRect(dc, &down, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(ws.dirty.count, 2);
     // Drawing entirely outside the buffer changes nothing.
     ws.dirty.clear();
     MoveToEx(dc, -50, -5, nullptr);

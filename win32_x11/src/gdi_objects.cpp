@@ -200,8 +200,9 @@ Surface dc_surface(const DcObj& dc) {
 
 namespace {
 
-bool rects_meet(const RECT& a, const RECT& b) {
-    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+bool contains(const RECT& outer, const RECT& inner) {
+    return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+           outer.bottom >= inner.bottom;
 }
 
 RECT bounds_of(const RECT& a, const RECT& b) {
@@ -217,15 +218,13 @@ long long area_of(const RECT& a) {
 
 void DirtyRects::add(RECT n) {
     if (n.left >= n.right || n.top >= n.bottom) return;
-    // Merging can make the grown rectangle meet others: repeat until none.
     for (int i = 0; i < count;) {
-        if (!rects_meet(r[i], n)) {
-            ++i;
+        if (contains(r[i], n)) return;
+        if (contains(n, r[i])) {
+            r[i] = r[--count];
             continue;
         }
-        n = bounds_of(r[i], n);
-        r[i] = r[--count];
-        i = 0;
+        ++i;
     }
     if (count < kMax) {
         r[count++] = n;

@@ -76,11 +76,11 @@ struct FontObj : GdiObject {
     FontImpl* impl = nullptr;
 };
 
-// Areas changed since the last upload: a few disjoint rectangles. A new
-// one that meets a listed one is merged with it (and what that grows into);
-// when the list is full it joins the one whose bounds it grows least. So a
-// frame that changes a few separate widgets uploads those, not the box
-// around them.
+// Areas changed since the last upload: a few rectangles, which may overlap.
+// One already covered adds nothing, one that covers listed ones replaces
+// them; when the list is full a new one joins the one whose bounds it grows
+// least. So a frame that changes a few separate areas (widgets, a
+// crosshair's two lines) uploads those, not the box around them.
 struct DirtyRects {
     static constexpr int kMax = 16;
     RECT r[kMax];

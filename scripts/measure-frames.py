@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""What a frame costs, end to end: the real hopmeter binary on a private
+Xvfb, driven with xdotool, beside peers on the same display in the same
+minute. It reports figures; it does not pass or fail anything.
+
+Figures (client CPU is the on-CPU time of all the process's threads, read
+from /proc/PID/task/*/schedstat):
+  - one pointer motion over the graph (watching stopped, so that only the
+    motions cost), plain and github-dark, against one memcpy of the window
+    buffer (960 x 680 x 4) timed in the same run;
+  - one sample at 1 s, against `xload -update 1` per update over the same
+    seconds, plain and dark, at 960 x 680 and 3840 x 2160;
+  - start-up: CPU when the window has been shown (0.8 s, before the first
+    sample), against xload's;
+  - RSS at 960 x 680, plain and dark;
+  - --screenshot: the process's CPU less that of the same run without the
+    capture, against `cat` of the same bytes into another file.
+
+Usage: scripts/measure-frames.py [--seconds N] (HOPMETER=path overrides
+build/app/hopmeter). Needs Xvfb, xdotool, xload (x11-apps) and xwininfo.
+"""
+
+import argparse
+import os
+import random
+import resource
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BINARY = os.environ.get("HOPMETER", os.path.join(ROOT, "build", "app", "hopmeter"))
+TITLE = "hopmeter - pack_tessel"
+WINDOW_BYTES = 960 * 680 * 4
+
+
+class Xvfb:
+    def __init__(self, width, height):
+        self.number = random.randint(200, 900)
+        self.proc = subprocess.Popen(
+            ["Xvfb", f":{self.number}", "-screen", "0", f"{width}x{height}x24", "-noreset",
+             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = dict(os.environ, DISPLAY=f":{self.number}")
+        for _ in range(200):
+            if os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
+                return
+            time.sleep(0.02)
+        raise RuntimeError("Xvfb did not start")
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def cpu_seconds(pid):
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return total / 1e9
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return float("nan")
+
+
+def memcpy_seconds(size):
+    src = bytearray(os.urandom(size))
+    dst = bytearray(size)
+    view = memoryview(dst)
+    best = 1e9
+    for _ in range(50):
+        t0 = time.perf_counter()
+        view[:] = src
+        best = min(best, time.perf_counter() - t0)
+    return best
+
+
+def start_hopmeter(x, theme, *extra):
+    args = [BINARY]
+    if theme:
+        args += ["--theme", theme]
+    args += list(extra)
+    return subprocess.Popen(args, env=x.env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+
+def window_id(x):
+    out = subprocess.run(["xdotool", "search", "--sync", "--name", TITLE], env=x.env,
+                         capture_output=True, text=True, timeout=20).stdout.split()
+    return out[0]
+
+
+def xdotool(x, *args):
+    subprocess.run(["xdotool", *args], env=x.env, check=True)
+
+
+def stop(proc):
+    proc.terminate()
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
+def motion(theme, count):
+    x = Xvfb(1280, 1024)
+    try:
+        p = start_hopmeter(x, theme)
+        wid = window_id(x)
+        time.sleep(1.5)
+        # "Stop": from now on only the motions cost.
+        xdotool(x, "mousemove", "--window", wid, "335", "562", "click", "1")
+        time.sleep(0.5)
+        steps = []
+        for i in range(count):
+            steps += ["mousemove", "--window", wid, str(200 + (i * 37) % 700),
+                      str(180 + (i * 23) % 250), "sleep", "0.01"]
+        c0 = cpu_seconds(p.pid)
+        xdotool(x, *steps)
+        time.sleep(0.3)
+        c1 = cpu_seconds(p.pid)
+        stop(p)
+        return (c1 - c0) / count
+    finally:
+        x.close()
+
+
+def samples(theme, width, height, seconds):
+    x = Xvfb(max(width + 100, 1280), max(height + 100, 1024))
+    try:
+        geometry = [] if (width, height) == (960, 680) else ["--geometry", f"{width}x{height}"]
+        p = start_hopmeter(x, theme, *geometry)
+        xl = subprocess.Popen(["xload", "-update", "1"], env=x.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        window_id(x)
+        time.sleep(3)
+        h0, x0 = cpu_seconds(p.pid), cpu_seconds(xl.pid)
+        time.sleep(seconds)
+        h1, x1 = cpu_seconds(p.pid), cpu_seconds(xl.pid)
+        stop(p)
+        stop(xl)
+        return (h1 - h0) / seconds, (x1 - x0) / seconds
+    finally:
+        x.close()
+
+
+def startup_and_rss(theme):
+    x = Xvfb(1280, 1024)
+    try:
+        p = start_hopmeter(x, theme)
+        xl = subprocess.Popen(["xload", "-update", "1"], env=x.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        time.sleep(0.8)
+        h, xc = cpu_seconds(p.pid), cpu_seconds(xl.pid)
+        time.sleep(2.2)
+        rss, xrss = rss_mb(p.pid), rss_mb(xl.pid)
+        stop(p)
+        stop(xl)
+        return h, xc, rss, xrss
+    finally:
+        x.close()
+
+
+def child_cpu(args, env, kill_after=None, stdout=subprocess.DEVNULL):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    p = subprocess.Popen(args, env=env, stdout=stdout, stderr=subprocess.DEVNULL)
+    if kill_after is None:
+        p.wait()
+    else:
+        time.sleep(kill_after)
+        stop(p)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def screenshot(theme, runs):
+    x = Xvfb(1280, 1024)
+    tmp = tempfile.mkdtemp(prefix="hopmeter-measure-")
+    try:
+        shot = os.path.join(tmp, "shot.png")
+        theme_args = ["--theme", theme] if theme else []
+        with_capture, without, cat = [], [], []
+        for _ in range(runs):
+            t0 = time.monotonic()
+            with_capture.append(child_cpu([BINARY, *theme_args, "--screenshot", shot], x.env))
+            took = time.monotonic() - t0
+            without.append(child_cpu([BINARY, *theme_args], x.env, kill_after=took))
+        for _ in range(runs):
+            with open(os.path.join(tmp, "copy.png"), "wb") as out:
+                cat.append(child_cpu(["cat", shot], x.env, stdout=out))
+        return (statistics.median(with_capture) - statistics.median(without),
+                statistics.median(cat), os.path.getsize(shot))
+    finally:
+        x.close()
+        for name in os.listdir(tmp):
+            os.unlink(os.path.join(tmp, name))
+        os.rmdir(tmp)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--seconds", type=float, default=20, help="seconds of samples per run")
+    ap.add_argument("--motions", type=int, default=300)
+    opts = ap.parse_args()
+    if not os.access(BINARY, os.X_OK):
+        sys.exit(f"no binary at {BINARY} (build first, or set HOPMETER)")
+    copy = memcpy_seconds(WINDOW_BYTES)
+    print(f"memcpy of the 960x680 window buffer: {copy * 1e3:.3f} ms")
+    for theme in ("", "github-dark"):
+        name = theme or "plain"
+        per = motion(theme, opts.motions)
+        print(f"pointer motion, {name}: {per * 1e3:.3f} ms client CPU = {per / copy:.2f}x memcpy")
+    for theme in ("", "github-dark"):
+        name = theme or "plain"
+        for w, h in ((960, 680), (3840, 2160)):
+            hop, xl = samples(theme, w, h, opts.seconds)
+            print(f"sample at 1 s, {name}, {w}x{h}: {hop * 1e3:.3f} ms per second, "
+                  f"xload -update 1 {xl * 1e3:.3f} ms = {hop / xl:.2f}x xload")
+    for theme in ("", "github-dark"):
+        name = theme or "plain"
+        h, xl, rss, xrss = startup_and_rss(theme)
+        print(f"start-up CPU at 0.8 s, {name}: {h * 1e3:.1f} ms, xload {xl * 1e3:.1f} ms "
+              f"= {h / xl:.2f}x")
+        print(f"RSS at 960x680, {name}: {rss:.1f} MB (xload {xrss:.1f} MB)")
+    for theme in ("", "github-dark"):
+        name = theme or "plain"
+        shot, cat, size = screenshot(theme, 5)
+        print(f"--screenshot, {name}: {shot * 1e3:.1f} ms CPU for the capture, cat of the "
+              f"same {size} bytes {cat * 1e3:.1f} ms = {shot / cat:.2f}x")
+
+
+if __name__ == "__main__":
+    main()
