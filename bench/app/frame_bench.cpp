@@ -186,6 +186,85 @@ void UploadFrame(benchmark::State& state, const char* theme) {
     XSync(g_display, False);
 }
 
+// Pixels of the frame's damage (its rectangles are disjoint).
+double damage_pixels() {
+    double px = 0;
+    for (int i = 0; i < g_damage.count; ++i)
+        px += double(g_damage.rects[i].width) * g_damage.rects[i].height;
+    return px;
+}
+
+// One pointer motion over the graph as the loop handles it: the hover moves,
+// the frame redraws what changed and the look at the queue uploads it.
+// "upload_share" is the part of the window's pixels the frame redrew and
+// uploaded.
+void PointerMotion(benchmark::State& state, const char* theme) {
+    if (!build_window(theme)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    Buffers b;
+    double step = 0, base = 0, pixels = 0;
+    int i = 0;
+    for (auto _ : state) {
+        XEvent ev{};
+        ev.type = MotionNotify;
+        ev.xmotion.x = 200 + (i * 37) % 700;
+        ev.xmotion.y = 180 + (i * 23) % 250;
+        ++i;
+        base += copy_seconds(b);
+        const auto t0 = clock::now();
+        if (dispatch(ev) == After::Draw) draw_all();
+        XPending(g_display);
+        const double s = std::chrono::duration<double>(clock::now() - t0).count();
+        step += s;
+        pixels += damage_pixels();
+        state.SetIterationTime(s);
+    }
+    report(state, step, base);
+    state.counters["upload_share"] = pixels / double(state.iterations()) / (960.0 * 680.0);
+    XSync(g_display, False);
+}
+
+// One sample at the end of the idle wait, from the recorded rate to the
+// upload: three labels, the graph and the summary are redrawn.
+void Sample(benchmark::State& state, const char* theme) {
+    if (!build_window(theme)) {
+        state.SkipWithError("no display");
+        return;
+    }
+    using clock = std::chrono::steady_clock;
+    Buffers b;
+    double step = 0, base = 0, pixels = 0;
+    std::uint64_t counter = 1000000;
+    int i = 0;
+    for (auto _ : state) {
+        const double rate = 1000 + (i++ % 7) * 450;
+        counter += static_cast<std::uint64_t>(rate);
+        base += copy_seconds(b);
+        const auto t0 = clock::now();
+        record_rate(rate, counter, g_snap_index + 1.0);
+        show_sample();
+        XPending(g_display);
+        const double s = std::chrono::duration<double>(clock::now() - t0).count();
+        step += s;
+        pixels += damage_pixels();
+        state.SetIterationTime(s);
+    }
+    report(state, step, base);
+    state.counters["upload_share"] = pixels / double(state.iterations()) / (960.0 * 680.0);
+    XSync(g_display, False);
+}
+
+BENCHMARK_CAPTURE(PointerMotion, no_theme, "")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PointerMotion, github_dark, "github-dark")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sample, no_theme, "")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sample, github_dark, "github-dark")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DrawFrame, no_theme, "")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DrawFrame, github_dark, "github-dark")
     ->UseManualTime()
