@@ -130,10 +130,16 @@ TEST_F(XlibDisplayTest, DrawingReachesTheScreenOnlyAtFlush) {
     // Other tests share this server: keep clear of their windows' usual
     // places and stay on top while the server's copy is read.
     XMoveWindow(d_, w, 300 + getpid() % 700, 300 + getpid() % 500);
+    // The map's exposure copies the whole buffer to the screen when it is
+    // handled; it must be behind us before the drawing, or a late one shows
+    // the drawing without a flush.
+    XSelectInput(d_, w, ExposureMask);
     XMapWindow(d_, w);
     XRaiseWindow(d_, w);
     std::string xid = xt::x_window(d_, title);
     ASSERT_FALSE(xid.empty());
+    XEvent exposed;
+    ASSERT_TRUE(xt::wait_event(d_, Expose, &exposed)) << "the mapped window is exposed";
     ASSERT_TRUE(xt::poll_until(d_, [&] {
         xt::ServerImage s = xt::server_image(xid);
         return s.width == 64 && s.at(30, 30) == 0x0000FF;
