@@ -39,7 +39,6 @@ using e2e::Session;
 constexpr int kEntryX = 135, kRefreshX = 235, kStopX = 335, kMockX = 475, kSelftestX = 657,
               kButtonY = 562;
 constexpr Area kStatus{20, 40, 940, 66};
-constexpr Area kInfo{20, 68, 940, 94};
 constexpr Area kSpark{20, 490, 940, 516};
 constexpr Area kSummary{20, 600, 940, 628};
 constexpr Area kRefresh{185, 545, 285, 579};
