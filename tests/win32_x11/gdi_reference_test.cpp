@@ -111,14 +111,17 @@ int far_differences(const Image& want, const std::vector<uint32_t>& got) {
 // difference must lie within one pixel of the same colour in the other
 // image, and the raw count must stay under a share of the pixels the
 // reference draws, plus a few. The shares follow what we reach per group;
-// chords stay loose because a small chord's line ends one pixel off.
+// raster-operation chords change the pixels GDI leaves out of their fill
+// along the outline's right and lower side (we fill up to the outline).
 struct Allowance {
     const char* group;
     double share;
 };
 constexpr Allowance kAllowed[] = {
-    {"ellipse", 0.05}, {"arc", 0.1},  {"arc_ray", 0.1},    {"pie", 0.15},
-    {"chord", 0.5},    {"wide", 0.1}, {"wide_rect", 0.05}, {"wide_ellipse", 0.05},
+    {"ellipse", 0.05},     {"arc", 0.1},      {"arc_ray", 0.1},    {"pie", 0.15},
+    {"chord", 0.1},        {"wide", 0.1},     {"wide_rect", 0.05}, {"wide_ellipse", 0.05},
+    {"rop_ellipse", 0.05}, {"rop_pie", 0.15}, {"rop_chord", 0.2},  {"pie_ray", 0.15},
+    {"chord_ray", 0.1},
 };
 constexpr int kAllowedSlack = 8;
 

@@ -45,9 +45,12 @@ void pen_path_spans(const PenObj&, const POINT*, int n, PathShape, const ScanWin
 // segment by segment.
 void draw_pen_path(DcObj&, const POINT*, int n, PathShape);
 
-// Paints the brush over `fill` less the outline, then the outline with the
-// pen (a closed shape writes each pixel once).
-void paint_shape(DcObj&, const SpanSet& fill, const SpanSet& on, const SpanSet& off);
+// Paints the brush over `fill`, then the outline with the pen. A one-pixel
+// frame is drawn over the whole fill, so under a raster operation its
+// pixels change twice (as GDI draws them); a wide one is cut out of the
+// fill, so every pixel changes once.
+enum class Frame { over_fill, cut_from_fill };
+void paint_shape(DcObj&, const SpanSet& fill, const SpanSet& on, const SpanSet& off, Frame);
 
 // Visible area and the scan window for it; false when nothing can change.
 bool dc_scan_window(DcObj&, ScanWindow* out);

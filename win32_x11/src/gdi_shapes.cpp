@@ -26,6 +26,12 @@ void normalize(int* l, int* t, int* r, int* b) {
 
 enum class Curve { ellipse, arc, pie, chord };
 
+// Positive when b lies counter-clockwise (on screen) of a, within half a
+// turn.
+double ccw(double ax, double ay, double bx, double by) {
+    return ay * bx - ax * by;
+}
+
 // Which pixels of the ellipse a curve keeps.
 struct CurveTest {
     Curve kind;
@@ -35,6 +41,9 @@ struct CurveTest {
     double end_cut;
     PointF ps, pe;  // the curve's end points on the ellipse
     double side;    // chord: sign of the arc's side of the line ps-pe
+    // One-pixel pies and chords: their lines' end pixels bound the inside.
+    bool by_lines = false;
+    POINT first{}, last{}, centre{};
 
     bool on_arc(int x, int y) const {
         if (full) return true;
@@ -44,7 +53,24 @@ struct CurveTest {
     }
     bool inside(int x, int y) const {
         if (full || kind == Curve::ellipse) return true;
+        if (by_lines && kind == Curve::pie) {
+            // Counter-clockwise of the start line and clockwise of the end
+            // line (either, when the lines part by more than half a turn).
+            double px = x - centre.x, py = y - centre.y;
+            double fx = first.x - centre.x, fy = first.y - centre.y;
+            double lx = last.x - centre.x, ly = last.y - centre.y;
+            bool after_start = ccw(fx, fy, px, py) >= 0;
+            bool before_end = ccw(px, py, lx, ly) >= 0;
+            double turn = ccw(fx, fy, lx, ly);
+            bool wide = turn < 0 || (turn == 0 && sweep > M_PI);
+            return wide ? after_start || before_end : after_start && before_end;
+        }
         if (kind == Curve::pie) return (x == e.cx && y == e.cy) || on_arc(x, y);
+        if (by_lines) {
+            double c =
+                double(last.x - first.x) * (y - first.y) - double(last.y - first.y) * (x - first.x);
+            return c * side >= 0;
+        }
         double c = (pe.x - ps.x) * (y - ps.y) - (pe.y - ps.y) * (x - ps.x);
         return c * side >= 0;
     }
@@ -53,8 +79,11 @@ struct CurveTest {
 CurveTest curve_test(Curve kind, const EllipseF& e, POINT s, POINT f) {
     CurveTest t{kind, true, e, 0, 2 * M_PI, 0, {}, {}, 0};
     if (kind == Curve::ellipse || (s.x == f.x && s.y == f.y)) return t;
-    t.start = screen_angle(e, s.x, s.y);
-    double sweep = screen_angle(e, f.x, f.y) - t.start;
+    // The rays leave the box's centre, half a pixel below and right of
+    // the centre of its pixels.
+    EllipseF box = {e.cx + 0.5, e.cy + 0.5, e.rx, e.ry};
+    t.start = screen_angle(box, s.x, s.y);
+    double sweep = screen_angle(box, f.x, f.y) - t.start;
     if (sweep < 0) sweep += 2 * M_PI;
     if (sweep == 0) return t;
     t.full = false;
@@ -89,11 +118,44 @@ POINT rounded(PointF p) {
     return {LONG(std::lround(p.x)), LONG(std::lround(p.y))};
 }
 
-// The straight part of a pie's or chord's outline.
+// Whether (x, y) belongs to the one-pixel outline of `e` shrunk by
+// `inset`: inside it with a neighbour (left, right, above or below) outside.
+bool on_outline(const EllipseF& e, double inset, int x, int y) {
+    auto in = [&](int u, int v) {
+        int a, b;
+        return ellipse_row(e, inset, v, &a, &b) && u >= a && u < b;
+    };
+    return in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1));
+}
+
+// The outline pixel near `ray` where a one-pixel arc begins (the first one
+// counter-clockwise from the start ray) or ends (the last one before the
+// end ray). Found around the ray point, so clipping cannot move it.
+enum class ArcEnd { first, last };
+POINT arc_end_pixel(const CurveTest& t, double inset, PointF ray, ArcEnd which) {
+    POINT best = rounded(ray);
+    double best_a = which == ArcEnd::first ? HUGE_VAL : -HUGE_VAL;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            int x = int(std::lround(ray.x)) + dx, y = int(std::lround(ray.y)) + dy;
+            if (!on_outline(t.e, inset, x, y)) continue;
+            double a = screen_angle(t.e, x, y) - t.start;
+            if (a < 0) a += 2 * M_PI;
+            bool better = which == ArcEnd::first ? a < best_a : (a <= t.sweep && a > best_a);
+            if (better) best = {x, y}, best_a = a;
+        }
+    return best;
+}
+
+// The straight part of a pie's or chord's outline. A one-pixel pen joins
+// the arc's own end pixels (to the box's centre for a pie), as GDI does; a
+// wide pen the points where the rays meet the ellipse.
 void curve_lines(const DcObj& dc, const CurveTest& t, const ScanWindow& w, SpanSet& on,
                  SpanSet& off) {
     if (t.full || t.kind == Curve::arc || t.kind == Curve::ellipse) return;
-    POINT ps = rounded(t.ps), pe = rounded(t.pe);
+    bool thin = t.by_lines;
+    POINT ps = thin ? t.first : rounded(t.ps);
+    POINT pe = thin ? t.last : rounded(t.pe);
     if (t.kind == Curve::pie) {
         POINT centre = {LONG(std::floor(t.e.cx + 0.5)), LONG(std::floor(t.e.cy + 0.5))};
         POINT path[3] = {pe, centre, ps};
@@ -102,7 +164,7 @@ void curve_lines(const DcObj& dc, const CurveTest& t, const ScanWindow& w, SpanS
         POINT path[2] = {pe, ps};
         pen_path_spans(*dc.pen, path, 2, PathShape::open, w, on, off);
     }
-    if (!dc.pen->geometric) {
+    if (thin) {
         on.add(ps.y, ps.x, ps.x + 1);
         on.add(pe.y, pe.x, pe.x + 1);
     }
@@ -153,11 +215,25 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
     double outer = null_pen ? kEdge : kEdge + 0.5 - pen.width / 2.0;
     double inner = null_pen ? 0 : 0.5 + pen.width / 2.0;
     CurveTest test = curve_test(kind, e, s, f);
+    bool thin = !null_pen && !pen.geometric;
+    // A one-pixel pie or chord keeps its arc's last pixel: its straight
+    // lines start at the arc's end pixels and bound its inside.
+    if (thin && !test.full && (kind == Curve::pie || kind == Curve::chord)) {
+        test.end_cut = 0;
+        test.by_lines = true;
+        test.first = arc_end_pixel(test, outer, test.ps, ArcEnd::first);
+        test.last = arc_end_pixel(test, outer, test.pe, ArcEnd::last);
+        test.centre = {LONG(std::floor(e.cx + 0.5)), LONG(std::floor(e.cy + 0.5))};
+        double mid = test.start + test.sweep / 2;
+        PointF m = ellipse_ray_point(e, e.cx + std::cos(mid), e.cy - std::sin(mid));
+        double c = double(test.last.x - test.first.x) * (m.y - test.first.y) -
+                   double(test.last.y - test.first.y) * (m.x - test.first.x);
+        test.side = c >= 0 ? 1 : -1;
+    }
     thread_local SpanSet fill, on, off;
     fill.boxes.clear(), on.boxes.clear(), off.boxes.clear();
     int y0 = std::max(int(std::floor(e.cy - e.ry + outer)) - 1, w.y0);
     int y1 = std::min(int(std::ceil(e.cy + e.ry - outer)) + 2, w.y1);
-    bool thin = !null_pen && !pen.geometric;
     bool stroked = !null_pen && pen.geometric && pen.width > 1 && kind == Curve::ellipse;
     for (int y = y0; y < y1; ++y) {
         int ox0, ox1, ix0, ix1;
@@ -186,25 +262,30 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
         // Under a stroked outline the brush fills the whole ellipse; the
         // outline is cut out of it when painting.
         if (stroked && has_outer) add_kept(fill, y, ox0, ox1, w, [](int, int) { return true; });
-        if (!stroked && kind != Curve::arc && has_inner)
-            add_kept(fill, y, ix0, ix1, w, [&](int x, int yy) { return test.inside(x, yy); });
+        // Under a one-pixel frame the brush covers the whole shape.
+        int fx0 = thin ? ox0 : ix0, fx1 = thin ? ox1 : ix1;
+        if (!stroked && kind != Curve::arc && (thin ? has_outer : has_inner))
+            add_kept(fill, y, fx0, fx1, w, [&](int x, int yy) { return test.inside(x, yy); });
     }
     if (stroked) wide_ellipse_outline(pen, e, w, on, off);
     if (!null_pen) curve_lines(dc, test, w, on, off);
     fill.shift_from(0, o.x, o.y), on.shift_from(0, o.x, o.y), off.shift_from(0, o.x, o.y);
-    paint_shape(dc, fill, on, off);
+    paint_shape(dc, fill, on, off, thin ? Frame::over_fill : Frame::cut_from_fill);
 }
 
 }  // namespace
 
-void paint_shape(DcObj& dc, const SpanSet& fill, const SpanSet& on, const SpanSet& off) {
+void paint_shape(DcObj& dc, const SpanSet& fill, const SpanSet& on, const SpanSet& off,
+                 Frame frame) {
     if (dc.brush && dc.brush->style != BS_NULL && !fill.boxes.empty()) {
         pixman_region32_t inside, outline;
         pixman_region32_init_rects(&inside, fill.boxes.data(), int(fill.boxes.size()));
-        pixman_region32_init_rects(&outline, on.boxes.data(), int(on.boxes.size()));
-        pixman_region32_subtract(&inside, &inside, &outline);
-        pixman_region32_fini(&outline);
-        if (!off.boxes.empty()) {
+        if (frame == Frame::cut_from_fill) {
+            pixman_region32_init_rects(&outline, on.boxes.data(), int(on.boxes.size()));
+            pixman_region32_subtract(&inside, &inside, &outline);
+            pixman_region32_fini(&outline);
+        }
+        if (frame == Frame::cut_from_fill && !off.boxes.empty()) {
             pixman_region32_init_rects(&outline, off.boxes.data(), int(off.boxes.size()));
             pixman_region32_subtract(&inside, &inside, &outline);
             pixman_region32_fini(&outline);
@@ -238,7 +319,7 @@ BOOL WINAPI Rectangle(HDC h, int l, int t, int r, int b) {
             {LONG(x0), LONG(y0)}, {LONG(x1), LONG(y0)}, {LONG(x1), LONG(y1)}, {LONG(x0), LONG(y1)}};
         pen_path_spans(*dc->pen, path, 4, PathShape::closed, w, on, off);
     }
-    paint_shape(*dc, fill, on, off);
+    paint_shape(*dc, fill, on, off, Frame::cut_from_fill);
     return TRUE;
 }
 
@@ -256,8 +337,15 @@ BOOL WINAPI Polygon(HDC h, const POINT* p, int n) {
                        double(clamp_coord(int64_t(p[i].y) - o.y))});
     scan_polygon(pts.data(), n, FillRule::alternate, window_from(w, o), fill);
     fill.shift_from(0, o.x, o.y);
-    pen_path_spans(*dc->pen, p, n, PathShape::closed, w, on, off);
-    paint_shape(*dc, fill, on, off);
+    if (dc->pen->geometric) {
+        pen_path_spans(*dc->pen, p, n, PathShape::closed, w, on, off);
+        paint_shape(*dc, fill, on, off, Frame::cut_from_fill);
+        return TRUE;
+    }
+    // A one-pixel frame goes over the fill segment by segment, as LineTo
+    // draws it: under R2_XORPEN its crossings change twice.
+    paint_shape(*dc, fill, on, off, Frame::over_fill);
+    draw_pen_path(*dc, p, n, PathShape::closed);
     return TRUE;
 }
 

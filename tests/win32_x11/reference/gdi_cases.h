@@ -77,30 +77,41 @@ inline void draw_fill_rect(HDC dc, int i) {
 inline constexpr int kRops[] = {R2_COPYPEN, R2_XORPEN,   R2_NOT,     R2_BLACK,     R2_WHITE,
                                 R2_NOP,     R2_MERGEPEN, R2_MASKPEN, R2_NOTXORPEN, R2_MERGEPENNOT};
 
-inline void draw_rop(HDC dc, int i) {
+// Draws `shape` with raster operation `rop`, a pen of `pen_width` and a
+// brush, over a background whose left half is coloured, so that the
+// operation acts on both white and colour.
+inline void with_rop(HDC dc, int rop, int pen_width, void (*shape)(HDC)) {
     HBRUSH under = CreateSolidBrush(RGB(0x33, 0x99, 0xcc));
     RECT left = {0, 0, 12, 24};
     FillRect(dc, &left, under);
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0xf0, 0x0f, 0x55));
+    HPEN pen = CreatePen(PS_SOLID, pen_width, RGB(0xf0, 0x0f, 0x55));
     HBRUSH brush = CreateSolidBrush(RGB(0x0f, 0xf0, 0xaa));
     HGDIOBJ old_p = SelectObject(dc, pen);
     HGDIOBJ old_b = SelectObject(dc, brush);
-    SetROP2(dc, kRops[i]);
-    Rectangle(dc, 4, 4, 20, 14);
-    MoveToEx(dc, 1, 22, nullptr);
-    LineTo(dc, 22, 1);
-    MoveToEx(dc, 2, 18, nullptr);
-    LineTo(dc, 22, 18);
-    LineTo(dc, 2, 18);  // back over the same pixels
-    // Fills ignore the raster operation.
-    RECT f = {14, 16, 22, 22};
-    FillRect(dc, &f, brush);
+    SetROP2(dc, rop);
+    shape(dc);
     SetROP2(dc, R2_COPYPEN);
     SelectObject(dc, old_p);
     SelectObject(dc, old_b);
     DeleteObject(pen);
     DeleteObject(brush);
     DeleteObject(under);
+}
+
+inline void draw_rop(HDC dc, int i) {
+    with_rop(dc, kRops[i], 1, [](HDC d) {
+        Rectangle(d, 4, 4, 20, 14);
+        MoveToEx(d, 1, 22, nullptr);
+        LineTo(d, 22, 1);
+        MoveToEx(d, 2, 18, nullptr);
+        LineTo(d, 22, 18);
+        LineTo(d, 2, 18);  // back over the same pixels
+        // Fills ignore the raster operation.
+        RECT f = {14, 16, 22, 22};
+        HBRUSH brush = CreateSolidBrush(RGB(0x0f, 0xf0, 0xaa));
+        FillRect(d, &f, brush);
+        DeleteObject(brush);
+    });
 }
 
 // ---- Clipping ----
@@ -235,22 +246,22 @@ inline void draw_arc_ray(HDC dc, int i) {
     Arc(dc, 4, 4, 36, 36, p[0].x, p[0].y, p[1].x, p[1].y);
 }
 
-inline void draw_pie(HDC dc, int i) {
+// A pie or chord in `box` with a solid brush and the default pen.
+using CurveCall = BOOL(WINAPI*)(HDC, int, int, int, int, int, int, int, int);
+inline void filled_curve(HDC dc, CurveCall curve, const RECT& box, const POINT* p) {
     HBRUSH brush = CreateSolidBrush(RGB(0xc0, 0xe0, 0));
     HGDIOBJ old_b = SelectObject(dc, brush);
-    const POINT* p = kArcPoints[i];
-    Pie(dc, 2, 2, 22, 22, p[0].x, p[0].y, p[1].x, p[1].y);
+    curve(dc, box.left, box.top, box.right, box.bottom, p[0].x, p[0].y, p[1].x, p[1].y);
     SelectObject(dc, old_b);
     DeleteObject(brush);
 }
 
+inline void draw_pie(HDC dc, int i) {
+    filled_curve(dc, Pie, RECT{2, 2, 22, 22}, kArcPoints[i]);
+}
+
 inline void draw_chord(HDC dc, int i) {
-    HBRUSH brush = CreateSolidBrush(RGB(0xc0, 0xe0, 0));
-    HGDIOBJ old_b = SelectObject(dc, brush);
-    const POINT* p = kArcPoints[i];
-    Chord(dc, 2, 2, 22, 22, p[0].x, p[0].y, p[1].x, p[1].y);
-    SelectObject(dc, old_b);
-    DeleteObject(brush);
+    filled_curve(dc, Chord, RECT{2, 2, 22, 22}, kArcPoints[i]);
 }
 
 inline void draw_polygon(HDC dc, int i) {
@@ -347,6 +358,72 @@ inline void draw_cosmetic_dash(HDC dc, int i) {
     DeleteObject(pen);
 }
 
+// ---- Filled shapes under raster operations ----
+
+inline constexpr int kShapeRops[] = {R2_XORPEN, R2_NOTXORPEN, R2_MERGEPEN, R2_NOT, R2_MASKPENNOT};
+inline constexpr int kShapeRopCount = int(sizeof kShapeRops / sizeof kShapeRops[0]);
+
+// Each shape with a one-pixel pen and a three-pixel one.
+inline void with_rop_pen(HDC dc, int i, void (*shape)(HDC)) {
+    with_rop(dc, kShapeRops[i % kShapeRopCount], i / kShapeRopCount == 0 ? 1 : 3, shape);
+}
+
+inline void draw_rop_rectangle(HDC dc, int i) {
+    with_rop_pen(dc, i, [](HDC d) { Rectangle(d, 3, 4, 21, 19); });
+}
+
+inline void draw_rop_polygon(HDC dc, int i) {
+    with_rop_pen(dc, i, [](HDC d) {
+        static const POINT star[] = {{12, 1}, {19, 22}, {1, 8}, {23, 8}, {5, 22}};
+        Polygon(d, star, 5);
+    });
+}
+
+inline void draw_rop_ellipse(HDC dc, int i) {
+    with_rop_pen(dc, i, [](HDC d) { Ellipse(d, 2, 3, 22, 21); });
+}
+
+inline void draw_rop_pie(HDC dc, int i) {
+    with_rop_pen(dc, i, [](HDC d) { Pie(d, 2, 2, 22, 22, 22, 4, 3, 20); });
+}
+
+inline void draw_rop_chord(HDC dc, int i) {
+    with_rop_pen(dc, i, [](HDC d) { Chord(d, 2, 2, 22, 22, 22, 4, 3, 20); });
+}
+
+// Pies and chords of about 40 degrees starting every 15 degrees: where
+// their straight lines run.
+inline void draw_pie_ray(HDC dc, int i) {
+    filled_curve(dc, Pie, RECT{4, 4, 36, 36}, kArcRays[i]);
+}
+
+inline void draw_chord_ray(HDC dc, int i) {
+    filled_curve(dc, Chord, RECT{4, 4, 36, 36}, kArcRays[i]);
+}
+
+// Geometric dashed pens along diagonals, shallow and steep slopes: every
+// dash style with every cap at three widths.
+inline constexpr DWORD kDashStyles[] = {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
+inline constexpr DWORD kDashCaps[] = {PS_ENDCAP_FLAT, PS_ENDCAP_SQUARE, PS_ENDCAP_ROUND};
+inline constexpr int kDashWidths[] = {2, 3, 5};
+inline constexpr POINT kDashLines[][2] = {
+    {{3, 3}, {37, 37}}, {{3, 37}, {37, 3}}, {{2, 10}, {38, 28}}, {{26, 2}, {12, 38}}};
+inline constexpr int kDashLineCount = int(sizeof kDashLines / sizeof kDashLines[0]);
+inline constexpr int kDashCaseCount = 4 * 3 * 3 * kDashLineCount;
+
+inline void draw_dash_diagonal(HDC dc, int i) {
+    const POINT* p = kDashLines[i % kDashLineCount];
+    int k = i / kDashLineCount;
+    LOGBRUSH lb = {BS_SOLID, RGB(0x40, 0, 0x40), 0};
+    DWORD style = PS_GEOMETRIC | kDashStyles[k % 4] | kDashCaps[k / 4 % 3];
+    HPEN pen = ExtCreatePen(style, DWORD(kDashWidths[k / 12]), &lb, 0, nullptr);
+    HGDIOBJ old = SelectObject(dc, pen);
+    MoveToEx(dc, p[0].x, p[0].y, nullptr);
+    LineTo(dc, p[1].x, p[1].y);
+    SelectObject(dc, old);
+    DeleteObject(pen);
+}
+
 // ---- The table ----
 
 // One row per drawing function; `count` cases call it with 0 .. count - 1.
@@ -383,6 +460,13 @@ inline constexpr CaseGroup kGroups[] = {
     {"wide_ellipse", 4 * kWideEllipseBoxCount, 40, 40, draw_wide_ellipse, false},
     {"wide_rect", 3, 32, 32, draw_wide_rect, false},
     {"cosmetic_dash", 8, 32, 32, draw_cosmetic_dash, true},
+    {"rop_rectangle", 2 * kShapeRopCount, 24, 24, draw_rop_rectangle, true},
+    {"rop_polygon", 2 * kShapeRopCount, 24, 24, draw_rop_polygon, true},
+    {"rop_ellipse", 2 * kShapeRopCount, 24, 24, draw_rop_ellipse, false},
+    {"rop_pie", 2 * kShapeRopCount, 24, 24, draw_rop_pie, false},
+    {"rop_chord", 2 * kShapeRopCount, 24, 24, draw_rop_chord, false},
+    {"pie_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_pie_ray, false},
+    {"chord_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_chord_ray, false},
 };
 
 // A white DIB section in a memory DC; `pixels` points at its top row.
