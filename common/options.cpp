@@ -181,7 +181,9 @@ Step on_interval(Parse& p) {
     char* end = nullptr;
     p.opts->interval = std::strtod(begin, &end);  // stored even when refused below
     bool whole = end != begin && *end == '\0';
-    if (!whole || !(p.opts->interval > 0)) {  // a NaN is not > 0
+    // A NaN is not > 0; an infinite interval (1e1300 converts to one) would
+    // never sample.
+    if (!whole || !(p.opts->interval > 0) || std::isinf(p.opts->interval)) {
         return usage_error(p, "invalid --interval '" + value + "' (must be a number > 0)");
     }
     // Below this the worker's due time no longer advances in a double (or
@@ -359,7 +361,7 @@ std::string qz_options_usage(const char* app_name, const char* app_usage,
     u += "  --logging FILE.csv     CSV log (append; header timestamp,app,event";
     for (const std::string& col : log_columns) u += "," + col;
     u += ")\n"
-         "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n"
+         "  --interval SECONDS     logging sample interval (default 5, at least 0.001)\n"
          "  --top N                per sample, the N (1..20) processes switching most\n"
          "  --metrics-file FILE    write the rates for node_exporter's textfile collector\n";
     return u;

@@ -1,8 +1,7 @@
 // The common option parser on any command line: the input is split at NUL
 // bytes into arguments. Whatever it is, the parser answers 0, 1 or 2, and
-// an accepted interval is a number of at least the shortest one allowed
-// (an infinite one is a number greater than 0, so it passes; so does
-// 1e1300, which converts to infinity).
+// an accepted interval is a finite number of at least the shortest one
+// allowed.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int r = qz_options_parse(static_cast<int>(args.size()), argv.data(), "hopmeter", "1.0",
                                    nullptr, {}, {"cpu_user_jiffies", "cpu_system_jiffies"}, opts);
     if (r != kQzOptionsGoOn && r != kQzOptionsAnswered && r != kQzOptionsUsageError) std::abort();
-    if (r == kQzOptionsGoOn && !(opts.interval >= kQzIntervalMin)) std::abort();
+    if (r == kQzOptionsGoOn && !(opts.interval >= kQzIntervalMin && std::isfinite(opts.interval))) {
+        std::abort();
+    }
     if (r == kQzOptionsGoOn && (opts.width < 0 || opts.height < 0)) std::abort();
     return 0;
 }

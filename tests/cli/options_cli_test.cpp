@@ -87,6 +87,7 @@ TEST(HopmeterCli, UsageErrorsPrintOnStderrAndExitTwo) {
         {"--interval", "--interval needs seconds"},
         {"--interval=0", "invalid --interval '0' (must be a number > 0)"},
         {"--interval=2s", "invalid --interval '2s' (must be a number > 0)"},
+        {"--interval=inf", "invalid --interval 'inf' (must be a number > 0)"},
         // Shorter intervals than a millisecond turned the worker into a busy loop.
         {"--interval=1e-300", "invalid --interval '1e-300' (must be at least 0.001)"},
         {"--interval=0.00099", "invalid --interval '0.00099' (must be at least 0.001)"},

@@ -204,6 +204,10 @@ TEST_F(OptionsTest, UsageErrorsPrintMessageAndUsageOnStderrOnly) {
         {{"--interval", "2s"}, "invalid --interval '2s" + bad_int},
         {{"--interval", "nan"}, "invalid --interval 'nan" + bad_int},
         {{"--interval", "1 "}, "invalid --interval '1 " + bad_int},
+        // Infinite intervals never sample; 1e1300 converts to infinity.
+        {{"--interval", "inf"}, "invalid --interval 'inf" + bad_int},
+        {{"--interval=Infinity"}, "invalid --interval 'Infinity" + bad_int},
+        {{"--interval", "1e1300"}, "invalid --interval '1e1300" + bad_int},
         {{"--top"}, "--top needs a number"},
         {{"--top", "5"}, "--top not supported by this app", {}},
         {{"--top="}, "invalid --top '' (want 1..20)"},
@@ -429,7 +433,7 @@ TEST_F(OptionsTest, UsageTextLineByLine) {
                   common +
                   "  --logging FILE.csv     CSV log (append; header timestamp,app,event,"
                   "cpu_user_jiffies,cpu_system_jiffies,cpu_idle_jiffies,cpu_iowait_jiffies)\n"
-                  "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n" +
+                  "  --interval SECONDS     logging sample interval (default 5, at least 0.001)\n" +
                   sampling);
     const std::string no_logging =
         "  --logging/--interval   not supported by this app: one-shot file/content\n"
@@ -441,7 +445,7 @@ TEST_F(OptionsTest, UsageTextLineByLine) {
     EXPECT_EQ(qz_options_usage("tool", "app: -n\napp: -m", {"x"}),
               "usage: tool [common options] [app options]\napp: -n\napp: -m\n" + common +
                   "  --logging FILE.csv     CSV log (append; header timestamp,app,event,x)\n"
-                  "  --interval SECONDS     logging sample interval (default 5, must be > 0)\n" +
+                  "  --interval SECONDS     logging sample interval (default 5, at least 0.001)\n" +
                   sampling);
 }
 
