@@ -11,48 +11,14 @@
 #include "app_test_support.h"
 
 // Last: the unit brings in Xlib's macros (None, True, False), which would
-// clash with names inside the test frameworks' headers.
+// clash with names inside the test frameworks' headers; the fixture sets
+// the unit's globals.
 #include HOPMETER_APP_UNIT
+#include "sampler_fixture.h"
 
 namespace {
 
-class Sampler : public testing::Test {
-  protected:
-    void SetUp() override {
-        g_prev_ctxt = 0;
-        g_prev_t = 0;
-        g_baseline_ok = false;
-        g_tracking = true;
-        reset_stats();
-        g_stat_path = stat_.path();
-        g_now = apptest::fake_now;
-    }
-    void TearDown() override {
-        g_stat_path = "/proc/stat";
-        g_now = monotonic_now;
-    }
-
-    // What the restart action leaves behind: a reading as the baseline.
-    void set_baseline(std::uint64_t counter, double t) {
-        g_prev_ctxt = counter;
-        g_prev_t = t;
-        g_baseline_ok = true;
-    }
-
-    // One sampling step at time t with the counter file reading `counter`;
-    // returns what it printed.
-    std::string step(double t, std::uint64_t counter, bool* ok = nullptr) {
-        stat_.write("cpu  10 0 20 30 0 0 0 0 0 0\nintr 5 0 1\nctxt " + std::to_string(counter) +
-                    "\nbtime 1700000000\n");
-        apptest::g_fake_time = t;
-        apptest::StdoutCapture out;
-        const bool result = take_sample();
-        if (ok) *ok = result;
-        return out.text();
-    }
-
-    apptest::TempFile stat_;
-};
+using apptest::Sampler;
 
 TEST_F(Sampler, FirstStepAfterBaselineYieldsTheMeasuredRate) {
     set_baseline(1000, 10.0);

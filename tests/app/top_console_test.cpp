@@ -12,8 +12,10 @@
 #include "app_test_support.h"
 
 // Last: the unit brings in Xlib's macros (None, True, False), which would
-// clash with names inside the test frameworks' headers.
+// clash with names inside the test frameworks' headers; the fixture sets
+// the unit's globals.
 #include HOPMETER_APP_UNIT
+#include "sampler_fixture.h"
 
 namespace {
 
@@ -61,30 +63,13 @@ TEST(TopConsole, CulpritsLine) {
     }
 }
 
-class TopSampling : public testing::Test {
+// A baseline of 1000 switches at 10 s.
+class TopSampling : public apptest::Sampler {
   protected:
     void SetUp() override {
-        g_prev_ctxt = 1000;
-        g_prev_t = 10;
-        g_baseline_ok = true;
-        g_tracking = true;
-        reset_stats();
-        g_stat_path = stat_.path();
-        g_now = apptest::fake_now;
+        Sampler::SetUp();
+        set_baseline(1000, 10);
     }
-    void TearDown() override {
-        g_stat_path = "/proc/stat";
-        g_now = monotonic_now;
-        g_opts = QzOptions{};
-    }
-    std::string step(double t, std::uint64_t counter) {
-        stat_.write("ctxt " + std::to_string(counter) + "\n");
-        apptest::g_fake_time = t;
-        apptest::StdoutCapture out;
-        EXPECT_TRUE(take_sample());
-        return out.text();
-    }
-    apptest::TempFile stat_;
 };
 
 struct NoteCase {
@@ -111,7 +96,9 @@ TEST_F(TopSampling, LateOrEarlySamplesSayTheirMeasuredInterval) {
         SetUp();
         g_opts.top = c.top;
         g_opts.verbosity = c.verbosity;
-        const std::string out = step(10 + c.interval, 1000 + 3000);
+        bool ok = false;
+        const std::string out = step(10 + c.interval, 1000 + 3000, &ok);
+        ASSERT_TRUE(ok);
         char rate[32];
         std::snprintf(rate, sizeof rate, "%9.0f", 3000 / c.interval);
         const std::string figures = std::string("ctx switches: ") + rate + "/s  avg: " + rate +

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,9 +91,35 @@ struct Case {
 
 constexpr unsigned long long kGone = ~0ull;
 
-TEST(ProcSwitches, RatesBetweenTwoReadings) {
-    testsupport::TempDir tmp;
-    ASSERT_TRUE(tmp.ok());
+// A reader over a made-up tree in a private directory, on the fixture's
+// boot-time clock.
+class ProcSwitches : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp_.ok());
+        fresh_reader();
+    }
+    // Made in place: a copied reader would point into the other's tables.
+    void fresh_reader() {
+        reader_.emplace();
+        reader_->root = root_;
+        reader_->boot_now = fake_boot;
+    }
+    // One reading of the tree `procs` at `t` on the caller's clock, `boot`
+    // seconds after boot.
+    bool read(const std::vector<FakeProc>& procs, int reading, double boot, double t, int n = 5) {
+        write_tree(root_, procs, reading);
+        g_boot = boot;
+        return reader_->sample(t, n, top_);
+    }
+
+    testsupport::TempDir tmp_;
+    const std::string root_ = tmp_.file("proc");
+    std::optional<QzProcSwitches> reader_;
+    QzProcTop top_;
+};
+
+TEST_F(ProcSwitches, RatesBetweenTwoReadings) {
     // Readings at t = 10 and t = 12 (2 s apart) on the caller's clock, 1000
     // and 1002 s after boot.
     const Case cases[] = {
@@ -178,21 +205,14 @@ TEST(ProcSwitches, RatesBetweenTwoReadings) {
          {{700, 400, 40}},
          0},
     };
-    const std::string root = tmp.file("proc");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QzProcSwitches reader;
-        reader.root = root;
-        reader.boot_now = fake_boot;
-        QzProcTop top;
-        write_tree(root, c.before, 1);
-        g_boot = 1000;
-        ASSERT_TRUE(reader.sample(10, c.n, top));
+        fresh_reader();
+        ASSERT_TRUE(read(c.before, 1, 1000, 10, c.n));
+        const QzProcTop& top = top_;
         EXPECT_EQ(top.count, 0);  // a baseline
         EXPECT_EQ(top.interval, 0);
-        write_tree(root, c.after, 2);
-        g_boot = 1002;
-        ASSERT_TRUE(reader.sample(12, c.n, top));
+        ASSERT_TRUE(read(c.after, 2, 1002, 12, c.n));
         EXPECT_DOUBLE_EQ(top.interval, 2.0);
         EXPECT_EQ(top.unreadable, c.unreadable);
         ASSERT_EQ(top.count, static_cast<int>(c.top.size()));
@@ -210,72 +230,48 @@ TEST(ProcSwitches, RatesBetweenTwoReadings) {
     }
 }
 
-TEST(ProcSwitches, NamesAreTheKernelsBytesAndFollowRenames) {
-    testsupport::TempDir tmp;
-    ASSERT_TRUE(tmp.ok());
-    const std::string root = tmp.file("proc");
-    QzProcSwitches reader;
-    reader.root = root;
-    reader.boot_now = fake_boot;
-    QzProcTop top;
+TEST_F(ProcSwitches, NamesAreTheKernelsBytesAndFollowRenames) {
     // A name may hold blanks, parentheses, line ends and bytes that are not
     // UTF-8; it is cut at 15 bytes.
     const std::string odd = std::string("a) b\n\"\\\xff", 8);
-    write_tree(root, {{42, odd, 5, {{42, 0, 0}}}, {43, "before", 5, {{43, 0, 0}}}}, 1);
-    g_boot = 1000;
-    ASSERT_TRUE(reader.sample(1, 5, top));
-    write_tree(root, {{42, odd, 5, {{42, 10, 0}}}, {43, "after-rename-too-long", 5, {{43, 30, 0}}}},
-               2);
-    ASSERT_TRUE(reader.sample(2, 5, top));
-    ASSERT_EQ(top.count, 2);
-    EXPECT_EQ(std::string(top.procs[0].comm), "after-rename-to");
-    EXPECT_EQ(std::string(top.procs[1].comm), odd);
+    ASSERT_TRUE(read({{42, odd, 5, {{42, 0, 0}}}, {43, "before", 5, {{43, 0, 0}}}}, 1, 1000, 1));
+    ASSERT_TRUE(read({{42, odd, 5, {{42, 10, 0}}}, {43, "after-rename-too-long", 5, {{43, 30, 0}}}},
+                     2, 1000, 2));
+    ASSERT_EQ(top_.count, 2);
+    EXPECT_EQ(std::string(top_.procs[0].comm), "after-rename-to");
+    EXPECT_EQ(std::string(top_.procs[1].comm), odd);
 }
 
-TEST(ProcSwitches, AWarmReadingAllocatesNothing) {
-    testsupport::TempDir tmp;
-    ASSERT_TRUE(tmp.ok());
-    const std::string root = tmp.file("proc");
-    QzProcSwitches reader;
-    reader.root = root;
-    reader.boot_now = fake_boot;
-    QzProcTop top;
+TEST_F(ProcSwitches, AWarmReadingAllocatesNothing) {
     // Both tables grow in the first two readings; from the third on they
     // only change hands.
     for (int reading = 1; reading <= 5; ++reading) {
-        write_tree(root,
+        write_tree(root_,
                    {{10, "a", 5, {{10, 100ull * reading, 1}, {11, 7, 7, "5 5 5"}}},
                     {20, "b", 5, {{20, 50ull * reading, 2ull * reading}}},
                     {30, "c", 5, {{30, 1, 1}, {31, 2, 2}, {32, 3, 3}}}},
                    reading);
         bool ok = false;
-        const long made = alloc_count::allocations_in([&] { ok = reader.sample(reading, 5, top); });
+        const long made =
+            alloc_count::allocations_in([&] { ok = reader_->sample(reading, 5, top_); });
         ASSERT_TRUE(ok);
         if (reading >= 3) {
             EXPECT_EQ(made, 0) << "reading " << reading;
         }
     }
-    EXPECT_EQ(top.count, 2);
+    EXPECT_EQ(top_.count, 2);
 }
 
-TEST(ProcSwitches, NoProcessListIsAFailureAndForgetMakesABaseline) {
-    QzProcSwitches reader;
-    reader.root = "/nonexistent-proc";
-    QzProcTop top;
-    EXPECT_FALSE(reader.sample(1, 5, top));
-    testsupport::TempDir tmp;
-    ASSERT_TRUE(tmp.ok());
-    const std::string root = tmp.file("proc");
-    reader.root = root;
-    reader.boot_now = fake_boot;
-    write_tree(root, {{5, "x", 1, {{5, 0, 0}}}}, 1);
-    ASSERT_TRUE(reader.sample(1, 5, top));
-    write_tree(root, {{5, "x", 1, {{5, 10, 0}}}}, 2);
-    reader.forget();
-    ASSERT_TRUE(reader.sample(2, 5, top));
-    EXPECT_EQ(top.count, 0);
-    EXPECT_EQ(top.interval, 0);
-    EXPECT_EQ(top.processes, 1);
+TEST_F(ProcSwitches, NoProcessListIsAFailureAndForgetMakesABaseline) {
+    reader_->root = "/nonexistent-proc";
+    EXPECT_FALSE(reader_->sample(1, 5, top_));
+    reader_->root = root_;
+    ASSERT_TRUE(read({{5, "x", 1, {{5, 0, 0}}}}, 1, 1000, 1));
+    reader_->forget();
+    ASSERT_TRUE(read({{5, "x", 1, {{5, 10, 0}}}}, 2, 1000, 2));
+    EXPECT_EQ(top_.count, 0);
+    EXPECT_EQ(top_.interval, 0);
+    EXPECT_EQ(top_.processes, 1);
 }
 
 }  // namespace
