@@ -769,6 +769,7 @@ static int g_frame_w = 0;         // window size of the last frame
 static int g_frame_h = 0;
 static Ink g_inks[kFrameParts];  // what each widget's last draw covered
 static xf::Damage g_damage;      // the frame being drawn
+static int g_full_frames = 0;    // whole-window frames drawn, a start-up figure
 
 static void frame_parts(FramePart out[kFrameParts]) {
     const FramePart parts[kFrameParts] = {
@@ -928,10 +929,12 @@ static void draw_all() {
     // screenshot, taken on the worker's thread under the same lock, sees
     // the frame before or after, never half of it.
     XLockDisplay(g_display);
-    if (full)
+    if (full) {
         draw_widgets();
-    else
+        ++g_full_frames;
+    } else {
         draw_damage(parts, now);
+    }
     XFlush(g_display);
     XUnlockDisplay(g_display);
     qz_frame_drawn();
@@ -941,10 +944,23 @@ static void draw_all() {
         xf::capture_scene_damage(g_display, g_window, g_damage);
 }
 
+// The window still holds the last frame, complete and at its size: the
+// Xlib layer keeps every window's pixels, so an exposure loses nothing.
+static bool frame_still_shown() {
+    XWindowAttributes wa{};
+    return !g_frame_full && XGetWindowAttributes(g_display, g_window, &wa) &&
+           wa.width == g_frame_w && wa.height == g_frame_h;
+}
+
 // Every exposure is answered by itself, from the retained copy where the
-// render mode keeps one, else by a new frame.
+// render mode keeps one, else by a new frame. The first one, which finds
+// no copy yet, keeps the frame drawn at start instead of drawing it again.
 static void on_expose(const XExposeEvent& e) {
     if (xf::restore_scene(g_display, g_window, e.x, e.y, e.width, e.height)) return;
+    if (xf::render_mode_state() != xf::kRenderImmediate && frame_still_shown()) {
+        xf::capture_scene(g_display, g_window);
+        return;
+    }
     g_frame_full = true;
     draw_all();
 }

@@ -50,6 +50,30 @@ TEST_P(PresentTest, ExposureIsRepaintedFromTheBuffer) {
     DestroyWindow(hwnd);
 }
 
+// Drawn before the server has exposed it, then painted again with the same
+// pixels (as a double-buffered program answers WM_PAINT): one upload, after
+// the exposure, and nothing for the repaint.
+TEST_P(PresentTest, WindowDrawnBeforeItsExposureIsUploadedOnce) {
+    Peer peer;
+    w32x::x11_set_shm_allowed(GetParam());
+    register_class(L"PresentTest", 0);
+    HWND hwnd = CreateWindowExW(0, L"PresentTest", L"test", WS_OVERLAPPEDWINDOW, 0, 0, 120, 90,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(hwnd, nullptr);
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    blit_pattern(hwnd, 120, 90, 3);
+    pump();
+    ASSERT_TRUE(pump_until([&] { return peer.viewable(xid_of(hwnd)); }));
+    sync_library();  // the map's exposure has reached the library's connection
+    pump();
+    blit_pattern(hwnd, 120, 90, 3);
+    pump();
+    pump();
+    EXPECT_EQ(server_mismatches(hwnd, 120, 90, 3), 0u);
+    EXPECT_EQ(w32x::window_from(hwnd)->upload_requests, 1u);
+    DestroyWindow(hwnd);
+}
+
 TEST_P(PresentTest, DrawingFromAnotherThreadShowsWhileTheOwnerWaits) {
     Peer peer;
     HWND hwnd = open_test_window(peer, 100, 70);

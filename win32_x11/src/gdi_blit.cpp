@@ -6,8 +6,12 @@
 // source lies outside the source surface are left alone. A copy within one
 // surface goes through a scratch copy of the source block when the two
 // areas overlap, so every direction of overlap reads the old pixels.
+// A plain copy into a window DC marks only the pixels it changed: a program
+// that repaints its window from its own buffer (WM_PAINT) or presents the
+// same pixels again uploads nothing.
 // Limits: no pattern raster operations (they need a brush origin).
 #include "raster_ops.h"
+#include "window_registry.h"
 
 #include <cstring>
 #include <vector>
@@ -98,6 +102,31 @@ void blit_boxes(const Surface& d, const Surface& s, const pixman_region32_t& are
     }
 }
 
+// SRCCOPY that returns the bounds of the pixels it changed (empty when
+// none did).
+RECT copy_changed(const Surface& d, const Surface& s, const pixman_region32_t& area, int dx_src,
+                  int dy_src) {
+    RECT changed = {0, 0, 0, 0};
+    int n = 0;
+    const pixman_box32_t* boxes =
+        pixman_region32_rectangles(const_cast<pixman_region32_t*>(&area), &n);
+    for (int i = 0; i < n; ++i) {
+        const pixman_box32_t& b = boxes[i];
+        const int w = b.x2 - b.x1;
+        for (int y = b.y1; y < b.y2; ++y) {
+            uint32_t* dp = d.pixels + ptrdiff_t(y) * d.stride + b.x1;
+            const uint32_t* sp = s.pixels + ptrdiff_t(y + dy_src) * s.stride + (b.x1 + dx_src);
+            if (std::memcmp(dp, sp, size_t(w) * 4) == 0) continue;
+            int first = 0, last = w;
+            while (dp[first] == sp[first]) ++first;
+            while (dp[last - 1] == sp[last - 1]) --last;
+            std::memcpy(dp + first, sp + first, size_t(last - first) * 4);
+            rect_union(changed, RECT{b.x1 + first, y, b.x1 + last, y + 1});
+        }
+    }
+    return changed;
+}
+
 }  // namespace
 }  // namespace w32x
 
@@ -116,6 +145,12 @@ BOOL WINAPI BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
     int dx_src = int(clamp_coord(int64_t(sx) - x)), dy_src = int(clamp_coord(int64_t(sy) - y));
     pixman_region32_t area;
     if (!blit_area(*dst, x, y, w, h, src ? &ss : nullptr, dx_src, dy_src, &area)) {
+        pixman_region32_fini(&area);
+        return TRUE;
+    }
+    if (dst->window && op->rop == SRCCOPY && ss.pixels != ds.pixels) {
+        const RECT changed = copy_changed(ds, ss, area, dx_src, dy_src);
+        if (!rect_empty(changed)) dc_touch(*dst, changed);
         pixman_region32_fini(&area);
         return TRUE;
     }

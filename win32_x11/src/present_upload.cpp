@@ -6,8 +6,8 @@
 // Runs when the owning thread looks at its queue, so a frame of many draws
 // and flushes costs one upload. MIT-SHM when the buffer is a segment, else
 // PutImage in bands that respect the server's maximum request length.
-// Uploads to an unmapped window are lost by X; its exposure on mapping
-// brings the buffer up again.
+// Uploads to an unmapped window are lost by X, so a window just shown waits
+// for its exposure, which brings the buffer up once.
 #include <xcb/shm.h>
 
 #include <algorithm>
@@ -57,6 +57,7 @@ void put_bands(X11* x, WindowObj& w, const RECT& r) {
         }
         xcb_put_image(x->c, XCB_IMAGE_FORMAT_Z_PIXMAP, w.xid, x->gc, rw, rows, r.left, y, 0,
                       x->depth, row_bytes * rows, data);
+        ++w.upload_requests;
     }
 }
 
@@ -71,6 +72,8 @@ void present_upload(WindowObj& w) {
         lost = w.exposed;
         w.exposed = RECT{0, 0, 0, 0};
     }
+    if (!rect_empty(lost)) w.awaiting_exposure = false;
+    if (w.awaiting_exposure) return;
     DirtyRects& dirty = w.present.dirty;
     dirty.add(lost);
     const Surface& s = w.present.surface;
@@ -85,6 +88,7 @@ void present_upload(WindowObj& w) {
             xcb_shm_put_image(x->c, w.xid, x->gc, s.width, s.height, r.left, r.top,
                               r.right - r.left, r.bottom - r.top, r.left, r.top, x->depth,
                               XCB_IMAGE_FORMAT_Z_PIXMAP, 0, w.buffer.shmseg, 0);
+            ++w.upload_requests;
         } else {
             put_bands(x, w, r);
         }

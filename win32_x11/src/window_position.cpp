@@ -76,7 +76,10 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     if (show) {
         if (!was_visible) window_set_state_hints(x, w->xid, is_fullscreen_popup(x, w));
         xcb_map_window(x->c, w->xid);
-        if (!was_visible) window_invalidate(w, nullptr);
+        if (!was_visible) {
+            w->awaiting_exposure = true;
+            window_invalidate(w, nullptr);
+        }
     } else {
         xcb_unmap_window(x->c, w->xid);
     }

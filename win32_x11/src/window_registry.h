@@ -48,6 +48,11 @@ struct WindowObj {
     // Owner thread (or whoever the caller serialises with).
     WindowSurface present;
     PresentBuffer buffer;
+    // Shown but not yet exposed by the server: an upload now could be lost
+    // (a window manager maps the frame later) or repeated by the exposure
+    // that follows, so what is drawn waits for it.
+    bool awaiting_exposure = false;
+    uint32_t upload_requests = 0;  // image requests sent, for the tests
 
     // Leave tracking (TrackMouseEvent): where the server last put the
     // pointer, and whether a WM_MOUSELEAVE is asked for.
