@@ -846,30 +846,22 @@ static void draw_everything(const FramePart parts[kFrameParts]) {
     }
 }
 
-// A graph whose pointer alone moved: its crosshair and readout where they
-// were and where they go.
-static void add_readout_damage(XGraph& g) {
-    if (!g.hover_moved) return;
-    XRectangle now[3];
-    const int n = xgraph_readout_rects(g, now);
-    for (const XRectangle* list :
-         {static_cast<const XRectangle*>(g.readout_drawn), static_cast<const XRectangle*>(now)}) {
-        const int count = list == now ? n : g.readout_count;
-        for (int k = 0; k < count; ++k) {
-            xf::damage_add(g_damage, list[k].x, list[k].y, list[k].x + list[k].width,
-                           list[k].y + list[k].height);
-        }
-    }
-}
-
-// The damage of the changed widgets; false when nothing changed.
+// The damage of the changed widgets; false when nothing changed. The
+// graph says itself when it changes less than all it covers.
 static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFrameParts]) {
     g_damage.count = 0;
     for (int i = 0; i < kFrameParts; ++i) {
         if (!parts[i].widget) continue;
         now[i] = ink_of(parts[i]);
-        if (!widget_look_changed(*parts[i].widget)) {
-            if (parts[i].kind == Kind::Graph) add_readout_damage(*g_graph);
+        if (parts[i].kind == Kind::Graph) {
+            XRectangle changed[kXGraphMaxChanges];
+            const int n = xgraph_changes(*g_graph, changed);
+            for (int k = 0; k < n; ++k) {
+                const XRectangle& r = changed[k];
+                xf::damage_add(g_damage, r.x, r.y, r.x + r.width, r.y + r.height);
+            }
+            if (n >= 0) continue;
+        } else if (!widget_look_changed(*parts[i].widget)) {
             continue;
         }
         xf::damage_add(g_damage, g_inks[i].x0, g_inks[i].y0, g_inks[i].x1, g_inks[i].y1);
@@ -914,11 +906,13 @@ static void draw_all() {
     if (!g_display || !g_window) return;
     FramePart parts[kFrameParts];
     frame_parts(parts);
-    XWindowAttributes wa{};
-    if (XGetWindowAttributes(g_display, g_window, &wa) &&
-        (wa.width != g_frame_w || wa.height != g_frame_h)) {
-        g_frame_w = wa.width;
-        g_frame_h = wa.height;
+    // The size of the buffer the frame draws into; unlike the attributes,
+    // the geometry needs no word with the server.
+    unsigned w = 0, h = 0;
+    if (XGetGeometry(g_display, g_window, nullptr, nullptr, nullptr, &w, &h, nullptr, nullptr) &&
+        (static_cast<int>(w) != g_frame_w || static_cast<int>(h) != g_frame_h)) {
+        g_frame_w = static_cast<int>(w);
+        g_frame_h = static_cast<int>(h);
         g_frame_full = true;
     }
     const bool full = g_frame_full;

@@ -273,6 +273,8 @@ bool XGraph::on_motion(int x, int y) {
 
 bool XGraph::on_leave() {
     const bool shown = hover;
+    // The readout goes with the pointer.
+    if (shown) hover_moved = true;
     hover = false;
     return shown;
 }

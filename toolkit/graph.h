@@ -17,6 +17,49 @@ struct XGraphBar {
     double close = 0;
 };
 
+// What the panel, the grid and the value labels depend on: while it stays
+// the same, the kept picture of them serves the next draw.
+struct XGraphBaseKey {
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, left = 0;
+    double bottom = 0, top = 0, step = 0, first = 0;
+    std::int32_t ticks = 0;
+    bool usable = false;
+    Font font = 0;
+    std::uint32_t fg = 0, border = 0, style_bg = 0, style_border = 0, panel = 0, grid = 0;
+    bool has_rgb = false;
+    bool rounded = false;
+    double radius_large = 0, radius_small = 0, highlight = 0, shade = 0, shadow_alpha = 0;
+    std::int32_t radius_base = 0, card_border = 0, shadow_dy = 0, shadow_blur = 0;
+    std::uint32_t backdrop = 0;
+    bool operator==(const XGraphBaseKey&) const = default;
+};
+
+// Two pictures of the widget's rectangle, kept in pixmaps of its size
+// (graph_picture.cpp): `base`, the panel with its grid and value labels,
+// which a new sample or view copies instead of drawing the card again; and
+// `plot`, everything but the crosshair and readout, from which a moving
+// pointer puts back where the readout was. Freed with the graph.
+struct XGraphPictures {
+    Display* dpy = nullptr;
+    Pixmap base = 0;
+    Pixmap plot = 0;
+    GC gc = nullptr;            // copies between them and the window
+    std::int32_t w = 0, h = 0;  // the pixmaps' size
+    bool base_valid = false;
+    XGraphBaseKey base_key;
+    bool base_card = false;  // the panel in it is a card, with its own border
+    // The plot's picture matches the window's plot, readout left out, as
+    // the last draw left it.
+    bool plot_valid = false;
+
+    XGraphPictures() = default;
+    XGraphPictures(const XGraphPictures&) = delete;
+    XGraphPictures& operator=(const XGraphPictures&) = delete;
+    XGraphPictures(XGraphPictures&&) noexcept;
+    XGraphPictures& operator=(XGraphPictures&&) noexcept;
+    ~XGraphPictures();
+};
+
 struct XGraph : WidgetCommon {
     struct Series {
         std::string name;
@@ -53,6 +96,7 @@ struct XGraph : WidgetCommon {
     bool hover_moved = false;
     std::int32_t readout_count = 0;
     XRectangle readout_drawn[3] = {};
+    XGraphPictures pictures;
     Srgb bg_rgb;
     Srgb grid_rgb;
     Srgb axis_rgb;
@@ -110,8 +154,15 @@ void xgraph_visible(const XGraph&, std::size_t len, std::size_t& from, std::size
 // the widget's rectangle, series that run past the plot, a readout box
 // pushed left of the widget.
 void xgraph_ink(XGraph&, int& x0, int& y0, int& x1, int& y1);
-// The rectangles the crosshair and readout would cover if drawn now; 0
-// when there is no readout.
+// The rectangles the crosshair and readout would cover if drawn now, cut
+// to the plot they are drawn in; 0 when there is no readout.
 int xgraph_readout_rects(XGraph&, XRectangle out[3]);
+// What the next draw changes when that is less than everything it covers:
+// a new look inside an unchanged panel and grid (new data, a new view)
+// changes the plot and the index labels; a moving pointer alone, the
+// readout where it was and where it goes. The count of rectangles, or -1
+// when the whole widget changes.
+inline constexpr int kXGraphMaxChanges = 8;
+int xgraph_changes(XGraph&, XRectangle out[kXGraphMaxChanges]);
 // The step and ticks of bottom..top; unusable for an empty or non-finite range.
 XGraphScale xgraph_ticks(double bottom, double top);

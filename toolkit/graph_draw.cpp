@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "toolkit/design/design.h"
 #include "toolkit/graph.h"
+#include "toolkit/graph_picture.h"
 #include "toolkit/xf.h"
 #include "toolkit/xf_inspect.h"
 
@@ -302,13 +304,23 @@ bool readout_geometry(const Plot& p, Readout& r) {
     return true;
 }
 
+XGraphBox plot_box(const Plot& p) {
+    return {p.px, p.py, p.px + p.pw + 1, p.ay + 1};
+}
+
 // The crosshair's two lines and the box, with a pixel or two to spare for
-// line ends and glyphs; 0 rectangles when no readout is drawn.
+// line ends and glyphs, cut to the plot that the readout is drawn in; 0
+// rectangles when no readout is drawn.
 int readout_rects(const Plot& p, XRectangle out[3]) {
     Readout r;
     if (!readout_geometry(p, r)) return 0;
     const XGraph& g = p.g;
-    auto rect_of = [](int x0, int y0, int x1, int y1) {
+    const XGraphBox plot = plot_box(p);
+    auto rect_of = [&](int x0, int y0, int x1, int y1) {
+        x0 = std::max(x0, plot.x0);
+        y0 = std::max(y0, plot.y0);
+        x1 = std::max(std::min(x1, plot.x1), x0);
+        y1 = std::max(std::min(y1, plot.y1), y0);
         return XRectangle{static_cast<short>(std::clamp(x0, kCoordMin, kCoordMax)),
                           static_cast<short>(std::clamp(y0, kCoordMin, kCoordMax)),
                           static_cast<unsigned short>(std::clamp(x1 - x0, 0, 65535)),
@@ -392,55 +404,258 @@ int xgraph_readout_rects(XGraph& g, XRectangle out[3]) {
     return readout_rects(next_plot(g, style, xgraph_scale(g)), out);
 }
 
+namespace {
+
+XGraphBaseKey base_key(const Plot& p, const SStyle& style) {
+    const XGraph& g = p.g;
+    const xf::Design& d = xf::design_ref();
+    XGraphBaseKey k;
+    k.x0 = g.x0;
+    k.y0 = g.y0;
+    k.x1 = g.x1;
+    k.y1 = g.y1;
+    k.left = p.px - g.x0;
+    k.bottom = p.scale.bottom;
+    k.top = p.scale.top;
+    k.step = p.scale.step;
+    k.first = p.scale.first;
+    k.ticks = p.scale.ticks;
+    k.usable = p.scale.usable;
+    k.font = style.font ? style.font->fid : 0;
+    k.fg = style.fg;
+    k.border = style.border;
+    k.style_bg = srgb_pixel(style.bg_rgb);
+    k.style_border = srgb_pixel(style.border_rgb);
+    k.panel = srgb_pixel(g.bg_rgb);
+    k.grid = srgb_pixel(g.grid_rgb);
+    k.has_rgb = style.has_rgb;
+    k.rounded = xf::rounded_enabled();
+    k.radius_large = d.radius_scale_large;
+    k.radius_small = d.radius_scale_small;
+    k.highlight = d.highlight_mix;
+    k.shade = d.shade_mix;
+    k.shadow_alpha = d.shadow_alpha;
+    k.radius_base = d.radius_base;
+    k.card_border = d.card_border;
+    k.shadow_dy = d.shadow_dy;
+    k.shadow_blur = d.shadow_blur;
+    k.backdrop = srgb_pixel(d.backdrop);
+    return k;
+}
+
+// Everything the graph's draw can reach: the card with its rim and
+// shadow, and the outer frame's far edges.
+XGraphBox reach_box(const XGraph& g) {
+    const int m = (xf::rounded_enabled() ? xf::shadow_margin() : 0) + 2;
+    return {g.x0 - m, g.y0 - m, g.x1 + m, g.y1 + m};
+}
+
+bool inside(const XRectangle& r, const XGraphBox& b) {
+    return r.x >= b.x0 && r.y >= b.y0 && r.x + r.width <= b.x1 && r.y + r.height <= b.y1;
+}
+
+bool meets(const XRectangle& r, const XGraphBox& b) {
+    return r.x < b.x1 && b.x0 < r.x + r.width && r.y < b.y1 && b.y0 < r.y + r.height;
+}
+
+// Whether the frame redraws any of the box (a frame without damage
+// redraws everything).
+bool needed(const xf::Damage* damage, const XGraphBox& b) {
+    return !damage || xf::damage_meets(*damage, b.x0, b.y0, b.x1, b.y1);
+}
+
+// The frame changes nothing of the graph but its readout: every damaged
+// rectangle the graph reaches lies in the plot, whose picture without the
+// readout is kept.
+bool readout_alone(const XGraph& g, const Plot& p, const xf::Damage& damage) {
+    if (widget_look_changed(g) || !g.pictures.plot_valid) return false;
+    const XGraphBox plot = plot_box(p);
+    const XGraphBox reach = reach_box(g);
+    for (int i = 0; i < damage.count; ++i) {
+        if (meets(damage.rects[i], reach) && !inside(damage.rects[i], plot)) return false;
+    }
+    return true;
+}
+
+// The readout moved: the plot's picture goes back where it was, and the
+// readout is drawn where it is now.
+void redraw_readout(XGraph& g, const Plot& p, const xf::Damage& damage) {
+    const XGraphBox plot = plot_box(p);
+    for (int i = 0; i < damage.count; ++i) {
+        const XRectangle& r = damage.rects[i];
+        if (!inside(r, plot)) continue;
+        xgraph_picture_put(g, g.pictures.plot, {r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    clip_to_plot(p);
+    draw_readout(p);
+    widget_clip_none(g);
+}
+
+// The panel, the grid and the value labels drawn anew; kept as the base
+// picture when the frame redraws all of the widget. True when the panel is
+// a card.
+bool draw_base(XGraph& g, const Plot& p, const SStyle& style, const XGraphBaseKey& key,
+               const xf::Damage* damage) {
+    XSetForeground(g.dpy, g.gc, p.bg);
+    const bool card = xf::draw_shell(g.dpy, g.win, g.gc, style, g.bg_rgb, xf::kRoundedPanel, 1.0,
+                                     g.x0, g.y0, g.x1, g.y1, xf::kAdaptToTheme);
+    if (style.font) XSetFont(g.dpy, g.gc, style.font->fid);
+    // Value labels sit left of the plot and index labels below it: the
+    // widget's rectangle holds them; what belongs to the plot stays in it.
+    widget_clip_inside(g, 1);
+    if (p.scale.usable) draw_grid(p);
+    XGraphPictures& pics = g.pictures;
+    pics.base_valid = false;
+    if ((!damage || xf::damage_covers(*damage, g.x0, g.y0, g.x1, g.y1)) &&
+        xgraph_picture_ready(g)) {
+        xgraph_picture_take(g, pics.base, {g.x0, g.y0, g.x1, g.y1});
+        pics.base_valid = true;
+        pics.base_key = key;
+        pics.base_card = card;
+    }
+    return card;
+}
+
+// The same from the base picture: the panel is drawn only where the frame
+// redraws beyond the widget's rectangle (its rim and shadow), and the
+// picture is copied where it redraws inside.
+bool restore_base(XGraph& g, const SStyle& style, const xf::Damage& damage) {
+    xf::Damage outside;
+    xf::damage_outside(damage, g.x0, g.y0, g.x1, g.y1, outside);
+    if (outside.count > 0 && needed(&outside, reach_box(g))) {
+        XSetClipRectangles(g.dpy, g.gc, 0, 0, outside.rects, outside.count, Unsorted);
+        const xf::Damage* frame = xf::frame_damage();
+        xf::frame_damage() = &outside;
+        XSetForeground(g.dpy, g.gc, widget_color(g, g.bg_rgb));
+        xf::draw_shell(g.dpy, g.win, g.gc, style, g.bg_rgb, xf::kRoundedPanel, 1.0, g.x0, g.y0,
+                       g.x1, g.y1, xf::kAdaptToTheme);
+        xf::frame_damage() = frame;
+        widget_clip_none(g);
+    }
+    for (int i = 0; i < damage.count; ++i) {
+        const XRectangle& r = damage.rects[i];
+        xgraph_picture_put(g, g.pictures.base, {r.x, r.y, r.x + r.width, r.y + r.height});
+    }
+    if (style.font) XSetFont(g.dpy, g.gc, style.font->fid);
+    return g.pictures.base_card;
+}
+
+// Keeps the plot's picture in step before a readout is drawn over the
+// plot; with no readout the window's plot is the picture.
+void keep_plot(XGraph& g, const Plot& p, const xf::Damage* damage) {
+    XGraphPictures& pics = g.pictures;
+    Readout r;
+    if (!readout_geometry(p, r) || !xgraph_picture_ready(g)) {
+        pics.plot_valid = false;
+        return;
+    }
+    const XGraphBox plot = plot_box(p);
+    // Outside the frame's damage the window shows the last draw; it is
+    // the picture there unless that draw left a readout on it.
+    const bool whole = !damage || xf::damage_covers(*damage, plot.x0, plot.y0, plot.x1, plot.y1) ||
+                       (!pics.plot_valid && g.readout_count == 0);
+    if (whole) {
+        xgraph_picture_take(g, pics.plot, plot);
+        pics.plot_valid = true;
+    } else if (pics.plot_valid) {
+        for (int i = 0; i < damage->count; ++i) {
+            const XRectangle& d = damage->rects[i];
+            xgraph_picture_take(
+                g, pics.plot,
+                {std::max<int>(d.x, plot.x0), std::max<int>(d.y, plot.y0),
+                 std::min(d.x + d.width, plot.x1), std::min(d.y + d.height, plot.y1)});
+        }
+    }
+}
+
+Plot plot_for(XGraph& g, const SStyle& style, const XGraphScale& scale) {
+    Plot p = next_plot(g, style, scale);
+    p.bg = widget_color(g, g.bg_rgb);
+    p.grid = widget_color(g, g.grid_rgb);
+    p.axis = widget_color(g, g.axis_rgb);
+    return p;
+}
+
+}  // namespace
+
+int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
+    const bool look = widget_look_changed(g);
+    if (!look && !g.hover_moved) return 0;
+    const SStyle style = widget_style(g);
+    const Plot p = next_plot(g, style, xgraph_scale(g));
+    int n = 0;
+    auto add = [&](int x0, int y0, int x1, int y1) {
+        out[n++] = {static_cast<short>(x0), static_cast<short>(y0),
+                    static_cast<unsigned short>(std::max(x1 - x0, 0)),
+                    static_cast<unsigned short>(std::max(y1 - y0, 0))};
+    };
+    if (look) {
+        // Only a look drawn over the same base changes less than all.
+        const XGraphPictures& pics = g.pictures;
+        if (!g.visible || !g.drawn.valid || !g.drawn.visible || !pics.base_valid || p.pw <= 0 ||
+            p.ph <= 0 || !(pics.base_key == base_key(p, style)))
+            return -1;
+        // The plot (series, legend, readout) and the index ticks and
+        // labels below it, as far as their glyphs reach up.
+        const int ascent = style.font ? style.font->ascent : 0;
+        const XGraphBox plot = plot_box(p);
+        add(plot.x0, plot.y0, plot.x1, plot.y1);
+        add(g.x0 + 1, std::min(p.ay + 1, p.ay + 16 - ascent - 2), g.x1 - 1, g.y1 - 1);
+        return n;
+    }
+    for (int k = 0; k < g.readout_count; ++k) out[n++] = g.readout_drawn[k];
+    n += readout_rects(p, out + n);
+    return n;
+}
+
 void XGraph::draw() {
     if (!visible) return;
     const SStyle style = widget_style(*this);
-    const uint32_t bg = widget_color(*this, bg_rgb);
-    const uint32_t grid = widget_color(*this, grid_rgb);
-    const uint32_t axis = widget_color(*this, axis_rgb);
-    XSetForeground(dpy, gc, bg);
-    const bool card_border = xf::draw_shell(dpy, win, gc, style, bg_rgb, xf::kRoundedPanel, 1.0, x0,
-                                            y0, x1, y1, xf::kAdaptToTheme);
-    if (style.font) XSetFont(dpy, gc, style.font->fid);
-
     const XGraphScale scale = xgraph_scale(*this);
-    left = choose_left(*this, style, scale);
-    const int ph = (y1 - y0) - bottom - 12;
-    const Plot p{*this, style,       scale,    x0 + left, y0 + 6, plot_width(),
-                 ph,    y0 + 6 + ph, item_w(), bg,        grid,   axis};
-
-    // Value labels sit left of the plot and index labels below it: the
-    // widget's rectangle holds them; what belongs to the plot stays in it.
-    widget_clip_inside(*this, 1);
-    if (scale.usable) draw_grid(p);
-    clip_to_plot(p);
-    if (scale.usable && p.iw > 0) {
-        for (const Series& s : series) {
-            if (s.kind == XGraph::Series::kLine) {
-                draw_line_series(p, s);
-            } else {
-                draw_bar_series(p, s);
+    const Plot p = plot_for(*this, style, scale);
+    left = p.px - x0;
+    const xf::Damage* damage = xf::frame_damage();
+    if (damage && readout_alone(*this, p, *damage)) {
+        redraw_readout(*this, p, *damage);
+    } else {
+        const XGraphBaseKey key = base_key(p, style);
+        const bool card_border = damage && pictures.base_valid && pictures.base_key == key
+                                     ? restore_base(*this, style, *damage)
+                                     : draw_base(*this, p, style, key, damage);
+        if (needed(damage, plot_box(p))) {
+            clip_to_plot(p);
+            if (scale.usable && p.iw > 0) {
+                for (const Series& s : series) {
+                    if (s.kind == XGraph::Series::kLine) {
+                        draw_line_series(p, s);
+                    } else {
+                        draw_bar_series(p, s);
+                    }
+                }
             }
         }
+        const int ascent = style.font ? style.font->ascent : 0;
+        if (needed(damage, {x0, std::min(p.ay, p.ay + 16 - ascent - 2), x1, y1})) {
+            widget_clip_inside(*this, 1);
+            draw_index_axis(p);
+        }
+        widget_clip_none(*this);
+        XSetForeground(dpy, gc, p.axis);
+        rect(*this, p.px, p.py, p.pw, p.ph);
+        clip_to_plot(p);
+        if (needed(damage, plot_box(p))) draw_legend(p);
+        keep_plot(*this, p, damage);
+        draw_readout(p);
+        widget_clip_none(*this);
+        if (card_border) {
+            // The card brought its own border; the flag is taken.
+            xf::shell_rounded_flag() = false;
+        } else {
+            XSetForeground(dpy, gc, style.border);
+            rect(*this, x0, y0, x1 - x0, y1 - y0);
+        }
     }
-    widget_clip_inside(*this, 1);
-    draw_index_axis(p);
-    widget_clip_none(*this);
-    XSetForeground(dpy, gc, axis);
-    rect(*this, p.px, p.py, p.pw, p.ph);
-    clip_to_plot(p);
-    draw_legend(p);
-    draw_readout(p);
-    widget_clip_none(*this);
     readout_count = readout_rects(p, readout_drawn);
     hover_moved = false;
-
-    if (card_border) {
-        // The card brought its own border; the flag is taken.
-        xf::shell_rounded_flag() = false;
-    } else {
-        XSetForeground(dpy, gc, style.border);
-        rect(*this, x0, y0, x1 - x0, y1 - y0);
-    }
     XFlush(dpy);
 }

@@ -97,6 +97,10 @@ struct Damage {
 // [x0, x1) x [y0, y1), cut to 0..32767.
 void damage_add(Damage&, int x0, int y0, int x1, int y1);
 bool damage_meets(const Damage&, int x0, int y0, int x1, int y1);
+// The rectangles cover all of [x0, x1) x [y0, y1).
+bool damage_covers(const Damage&, int x0, int y0, int x1, int y1);
+// The parts of the damage outside [x0, x1) x [y0, y1), added to out.
+void damage_outside(const Damage&, int x0, int y0, int x1, int y1, Damage& out);
 // The damage of the frame being drawn, or null while a frame draws
 // everything. Cards blend only inside it (what lies outside is clipped away
 // anyway).

@@ -128,6 +128,36 @@ bool damage_meets(const Damage& d, int x0, int y0, int x1, int y1) {
     return false;
 }
 
+bool damage_covers(const Damage& d, int x0, int y0, int x1, int y1) {
+    if (x0 >= x1 || y0 >= y1) return true;
+    // The rectangles are disjoint: their overlaps with the box add up to
+    // its area exactly when they cover it.
+    long long covered = 0;
+    for (int i = 0; i < d.count; ++i) {
+        const Box b = box_of(d.rects[i]);
+        const Box c{std::max(b.x0, x0), std::max(b.y0, y0), std::min(b.x1, x1), std::min(b.y1, y1)};
+        if (c.x0 < c.x1 && c.y0 < c.y1) covered += area(c);
+    }
+    return covered == area(Box{x0, y0, x1, y1});
+}
+
+void damage_outside(const Damage& d, int x0, int y0, int x1, int y1, Damage& out) {
+    const Box hole{x0, y0, x1, y1};
+    for (int i = 0; i < d.count; ++i) {
+        const Box b = box_of(d.rects[i]);
+        if (!overlap(b, hole)) {
+            damage_add(out, b.x0, b.y0, b.x1, b.y1);
+            continue;
+        }
+        // Above, below, left and right of the hole.
+        damage_add(out, b.x0, b.y0, b.x1, std::min(b.y1, hole.y0));
+        damage_add(out, b.x0, std::max(b.y0, hole.y1), b.x1, b.y1);
+        const int top = std::max(b.y0, hole.y0), bottom = std::min(b.y1, hole.y1);
+        damage_add(out, b.x0, top, std::min(b.x1, hole.x0), bottom);
+        damage_add(out, std::max(b.x0, hole.x1), top, b.x1, bottom);
+    }
+}
+
 const Damage*& frame_damage() {
     static const Damage* current = nullptr;
     return current;

@@ -63,9 +63,12 @@ void capture_scene(Display* dpy, Window win) {
 void capture_scene_damage(Display* dpy, Window win, const Damage& damage) {
     RetainedScene& s = retained_scene();
     if (render_mode_state() == kRenderImmediate || !s.exposed) return;
-    XWindowAttributes wa;
-    if (!s.valid || !s.pixmap || win != s.window || !viewable_attributes(dpy, win, wa) ||
-        wa.map_state != IsViewable || wa.width != s.width || wa.height != s.height) {
+    // A valid copy was made of a viewable window: it only has to follow
+    // the buffer, whose size the geometry gives without asking the server.
+    unsigned w = 0, h = 0;
+    if (!s.valid || !s.pixmap || win != s.window ||
+        !XGetGeometry(dpy, win, nullptr, nullptr, nullptr, &w, &h, nullptr, nullptr) ||
+        static_cast<int>(w) != s.width || static_cast<int>(h) != s.height) {
         capture_scene(dpy, win);
         return;
     }

@@ -1,10 +1,11 @@
 // Frames that redraw only what changed, checked against full redraws on the
 // real display layer (DISPLAY, the test command's Xvfb): the window built as
 // main builds it, driven through the application's own event handlers with
-// hover, wheel, drag, keys, samples, exposures and every button, under no
-// theme, github-light and github-dark and in each render mode. After every
-// step the window (and the kept copy, where the mode keeps one) must hold
-// exactly the pixels a full redraw of the same state gives.
+// hover, leaving, wheel, drag, keys, samples, resizes, exposures and every
+// button, under no theme, github-light and github-dark and in each render
+// mode. After every step the window (and the kept copy, where the mode
+// keeps one) must hold exactly the pixels a full redraw of the same state
+// gives.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -130,6 +131,14 @@ class DamageFrames : public testing::TestWithParam<Case> {
         show_sample();
     }
 
+    // A new size comes with an exposure of the whole window, which the
+    // loop answers.
+    void resize(int w, int h) {
+        XResizeWindow(g_display, g_window, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSync(g_display, False);
+        expose(0, 0, w, h);
+    }
+
     // The window after the step, against a full redraw of the same state;
     // in the modes that keep a copy, the copy against the window too.
     void check(const std::string& step) {
@@ -164,6 +173,8 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
         {"hover at the right edge", [&] { event(pointer_event(MotionNotify, 925, 200, 0)); }},
         {"hover off the plot", [&] { event(pointer_event(MotionNotify, 30, 300, 0)); }},
         {"hover back", [&] { event(pointer_event(MotionNotify, 600, 250, 0)); }},
+        {"pointer leaves", [&] { event(pointer_event(LeaveNotify, 0, 0, 0)); }},
+        {"hover again", [&] { event(pointer_event(MotionNotify, 610, 260, 0)); }},
         {"wheel up",
          [&] {
              event(pointer_event(ButtonPress, 500, 300, Button4));
@@ -209,7 +220,14 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
              for (int i = 0; i < 14; ++i) sample(800 + 300 * (i % 5));
          }},
         {"hover over samples", [&] { event(pointer_event(MotionNotify, 640, 350, 0)); }},
+        {"a sample while hovered", [&] { sample(1100); }},
+        {"hover after the sample", [&] { event(pointer_event(MotionNotify, 300, 200, 0)); }},
         {"a higher sample", [&] { sample(90000); }},
+        {"hover after the new scale", [&] { event(pointer_event(MotionNotify, 500, 420, 0)); }},
+        {"resized while hovered", [&] { resize(900, 640); }},
+        {"hover in the smaller window", [&] { event(pointer_event(MotionNotify, 520, 300, 0)); }},
+        {"resized back", [&] { resize(960, 680); }},
+        {"hover in the old size", [&] { event(pointer_event(MotionNotify, 700, 330, 0)); }},
         {"partial exposure", [&] { expose(100, 120, 300, 200); }},
         {"exposure outside", [&] { expose(2000, 2000, 10, 10); }},
         {"whole exposure", [&] { expose(0, 0, 960, 680); }},
