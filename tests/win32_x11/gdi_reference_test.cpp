@@ -7,61 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../win32_x11/reference/gdi_cases.h"
+#include "../win32_x11/reference/reference_image.h"
 
 namespace {
 
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-std::map<std::string, Image> load_reference() {
-    std::map<std::string, Image> cases;
-    std::ifstream in(WIN32_X11_TEST_DATA "/gdi_reference.txt");
-    std::string line;
-    Image* cur = nullptr;
-    while (std::getline(in, line)) {
-        std::istringstream s(line);
-        if (line.rfind("case ", 0) == 0) {
-            std::string word, name;
-            int index;
-            s >> word >> name >> index;
-            cur = &cases[name + ":" + std::to_string(index)];
-            s >> cur->width >> cur->height;
-            continue;
-        }
-        for (std::string px; cur && s >> px;)
-            cur->pixels.push_back(uint32_t(std::stoul(px, nullptr, 16)));
-    }
-    return cases;
-}
-
-// The reference with our differences marked: '#' drawn by both, '+' drawn
-// only by us, '-' only by the reference, '*' drawn by both in other colours.
-std::string diff_map(const Image& want, const std::vector<uint32_t>& got) {
-    std::string out;
-    for (int y = 0; y < want.height; ++y) {
-        for (int x = 0; x < want.width; ++x) {
-            uint32_t w = want.pixels[size_t(y * want.width + x)],
-                     g = got[size_t(y * want.width + x)];
-            g &= 0xffffff;
-            out += w == g          ? (w == 0xffffff ? '.' : '#')
-                   : w == 0xffffff ? '+'
-                   : g == 0xffffff ? '-'
-                                   : '*';
-        }
-        out += '\n';
-    }
-    return out;
-}
+using reference::diff_map;
+using reference::far_differences;
+using reference::Image;
 
 struct Param {
     const gdi_cases::CaseGroup* group;
@@ -80,32 +37,6 @@ void PrintTo(const Param& p, std::ostream* os) {
 }
 
 class GdiReference : public ::testing::TestWithParam<Param> {};
-
-// Whether `img` has colour `c` at (x, y) or one of its eight neighbours.
-bool near_colour(const std::vector<uint32_t>& img, int w, int h, int x, int y, uint32_t c) {
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx) {
-            int u = x + dx, v = y + dy;
-            if (u >= 0 && v >= 0 && u < w && v < h && (img[size_t(v * w + u)] & 0xffffff) == c)
-                return true;
-        }
-    return false;
-}
-
-// Differing pixels that are not explained by an edge shifted by one pixel:
-// neither image has the other's colour next to that pixel.
-int far_differences(const Image& want, const std::vector<uint32_t>& got) {
-    int far = 0;
-    for (int y = 0; y < want.height; ++y)
-        for (int x = 0; x < want.width; ++x) {
-            size_t i = size_t(y * want.width + x);
-            uint32_t w = want.pixels[i], g = got[i] & 0xffffff;
-            if (w != g && !near_colour(want.pixels, want.width, want.height, x, y, g) &&
-                !near_colour(got, want.width, want.height, x, y, w))
-                ++far;
-        }
-    return far;
-}
 
 // Curves and wide pens may differ along their edges: almost every
 // difference must lie within one pixel of the same colour in the other
@@ -132,11 +63,12 @@ const Allowance* allowance(const char* group) {
 }
 
 TEST_P(GdiReference, MatchesWine) {
-    static const std::map<std::string, Image> reference = load_reference();
+    static const std::map<std::string, Image> cases =
+        reference::load(WIN32_X11_TEST_DATA "/gdi_reference.txt");
     const Param& p = GetParam();
     std::string key = std::string(p.group->name) + ":" + std::to_string(p.index);
-    auto it = reference.find(key);
-    ASSERT_NE(it, reference.end()) << "no reference for " << key;
+    auto it = cases.find(key);
+    ASSERT_NE(it, cases.end()) << "no reference for " << key;
     const Image& want = it->second;
     ASSERT_EQ(want.width, p.group->width);
     ASSERT_EQ(want.pixels.size(), size_t(want.width * want.height));
@@ -144,11 +76,7 @@ TEST_P(GdiReference, MatchesWine) {
     ASSERT_NE(canvas.pixels, nullptr);
     p.group->draw(canvas.dc, p.index);
     std::vector<uint32_t> got(canvas.pixels, canvas.pixels + want.pixels.size());
-    int differ = 0, drawn = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-        differ += (got[i] & 0xffffff) != want.pixels[i];
-        drawn += want.pixels[i] != 0xffffff;
-    }
+    const auto [differ, drawn] = reference::count(want, got);
     if (p.group->exact) {
         EXPECT_EQ(differ, 0) << key << "\n" << diff_map(want, got);
     } else {
