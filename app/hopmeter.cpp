@@ -871,8 +871,18 @@ static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFramePar
 }
 
 static void draw_damage(const FramePart parts[kFrameParts], const Ink now[kFrameParts]) {
-    for (int i = 0; i < g_damage.count; ++i) {
-        const XRectangle& r = g_damage.rects[i];
+    // Inside its rectangle the graph may paint every damaged pixel from
+    // its kept picture: a clear there would only be painted over.
+    static xf::Damage outside_graph;
+    const xf::Damage* cleared = &g_damage;
+    if (g_graph && xgraph_paints_own_rect(*g_graph)) {
+        outside_graph.count = 0;
+        xf::damage_outside(g_damage, g_graph->x0, g_graph->y0, g_graph->x1, g_graph->y1,
+                           outside_graph);
+        cleared = &outside_graph;
+    }
+    for (int i = 0; i < cleared->count; ++i) {
+        const XRectangle& r = cleared->rects[i];
         XClearArea(g_display, g_window, r.x, r.y, r.width, r.height, False);
     }
     XSetClipRectangles(g_display, g_gc, 0, 0, g_damage.rects, g_damage.count, Unsorted);

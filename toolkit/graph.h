@@ -164,5 +164,9 @@ int xgraph_readout_rects(XGraph&, XRectangle out[3]);
 // when the whole widget changes.
 inline constexpr int kXGraphMaxChanges = 8;
 int xgraph_changes(XGraph&, XRectangle out[kXGraphMaxChanges]);
+// The next draw paints every pixel of the frame's damage inside the
+// widget's rectangle from a kept picture, so nothing there needs clearing
+// first.
+bool xgraph_paints_own_rect(XGraph&);
 // The step and ticks of bottom..top; unusable for an empty or non-finite range.
 XGraphScale xgraph_ticks(double bottom, double top);

@@ -489,6 +489,8 @@ void redraw_readout(XGraph& g, const Plot& p, const xf::Damage& damage) {
     clip_to_plot(p);
     draw_readout(p);
     widget_clip_none(g);
+    // Off the window the pointer will not come back soon.
+    if (!g.hover) xgraph_picture_drop_plot(g);
 }
 
 // The panel, the grid and the value labels drawn anew; kept as the base
@@ -507,7 +509,7 @@ bool draw_base(XGraph& g, const Plot& p, const SStyle& style, const XGraphBaseKe
     XGraphPictures& pics = g.pictures;
     pics.base_valid = false;
     if ((!damage || xf::damage_covers(*damage, g.x0, g.y0, g.x1, g.y1)) &&
-        xgraph_picture_ready(g)) {
+        xgraph_picture_ready(g, &XGraphPictures::base)) {
         xgraph_picture_take(g, pics.base, {g.x0, g.y0, g.x1, g.y1});
         pics.base_valid = true;
         pics.base_key = key;
@@ -545,7 +547,12 @@ bool restore_base(XGraph& g, const SStyle& style, const xf::Damage& damage) {
 void keep_plot(XGraph& g, const Plot& p, const xf::Damage* damage) {
     XGraphPictures& pics = g.pictures;
     Readout r;
-    if (!readout_geometry(p, r) || !xgraph_picture_ready(g)) {
+    if (!readout_geometry(p, r)) {
+        if (!g.hover) xgraph_picture_drop_plot(g);
+        pics.plot_valid = false;
+        return;
+    }
+    if (!xgraph_picture_ready(g, &XGraphPictures::plot)) {
         pics.plot_valid = false;
         return;
     }
@@ -606,6 +613,12 @@ int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
     for (int k = 0; k < g.readout_count; ++k) out[n++] = g.readout_drawn[k];
     n += readout_rects(p, out + n);
     return n;
+}
+
+bool xgraph_paints_own_rect(XGraph& g) {
+    if (!g.visible || !g.pictures.base_valid) return false;
+    const SStyle style = widget_style(g);
+    return g.pictures.base_key == base_key(next_plot(g, style, xgraph_scale(g)), style);
 }
 
 void XGraph::draw() {

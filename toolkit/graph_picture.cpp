@@ -1,8 +1,9 @@
 // The graph's kept pictures: two pixmaps of the widget's size, one holding
 // the panel with its grid and value labels, one the whole plot without the
-// readout (graph.h says when each is valid). Copies go through a GC of
-// their own: the shared one carries the frame's clip in window
-// coordinates, which would cut a copy into a pixmap at the wrong place.
+// readout (graph.h says when each is valid). The plot's is made when a
+// readout is first drawn and given back when the pointer leaves the window. Copies go through a GC
+// of their own: the shared one carries the frame's clip in window coordinates, which would cut a
+// copy into a pixmap at the wrong place.
 #include <algorithm>
 #include <utility>
 
@@ -53,22 +54,29 @@ XGraphPictures::~XGraphPictures() {
     release(*this);
 }
 
-bool xgraph_picture_ready(XGraph& g) {
+bool xgraph_picture_ready(XGraph& g, Pixmap XGraphPictures::*which) {
     XGraphPictures& p = g.pictures;
     const int w = g.x1 - g.x0, h = g.y1 - g.y0;
     if (!g.dpy || !g.win || w <= 0 || h <= 0) return false;
-    if (p.base && p.plot && p.gc && p.dpy == g.dpy && p.w == w && p.h == h) return true;
-    release(p);
+    if (p.dpy != g.dpy || p.w != w || p.h != h) release(p);
     p.dpy = g.dpy;
-    const auto depth = static_cast<unsigned>(QZXDefaultDepth(g.dpy, g.screen));
-    p.base = XCreatePixmap(g.dpy, g.win, static_cast<unsigned>(w), static_cast<unsigned>(h), depth);
-    p.plot = XCreatePixmap(g.dpy, g.win, static_cast<unsigned>(w), static_cast<unsigned>(h), depth);
-    if (p.base) p.gc = XCreateGC(g.dpy, p.base, 0, nullptr);
     p.w = w;
     p.h = h;
-    if (p.base && p.plot && p.gc) return true;
-    release(p);
-    return false;
+    Pixmap& pixmap = p.*which;
+    if (!pixmap) {
+        pixmap = XCreatePixmap(g.dpy, g.win, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                               static_cast<unsigned>(QZXDefaultDepth(g.dpy, g.screen)));
+    }
+    if (pixmap && !p.gc) p.gc = XCreateGC(g.dpy, pixmap, 0, nullptr);
+    return pixmap && p.gc;
+}
+
+void xgraph_picture_drop_plot(XGraph& g) {
+    XGraphPictures& p = g.pictures;
+    p.plot_valid = false;
+    if (!p.plot) return;
+    XFreePixmap(p.dpy, p.plot);
+    p.plot = 0;
 }
 
 void xgraph_picture_take(XGraph& g, Pixmap to, XGraphBox b) {

@@ -8,9 +8,11 @@ struct XGraphBox {
     int x0, y0, x1, y1;
 };
 
-// The pixmaps exist at the widget's size (made or remade when it changed,
-// which empties both); false when they cannot be made.
-bool xgraph_picture_ready(XGraph&);
+// That pixmap exists at the widget's size (a change of size empties both);
+// false when it cannot be made.
+bool xgraph_picture_ready(XGraph&, Pixmap XGraphPictures::*);
+// Gives the plot's picture back.
+void xgraph_picture_drop_plot(XGraph&);
 // The box, cut to the widget's rectangle, from the window into a picture.
 void xgraph_picture_take(XGraph&, Pixmap, XGraphBox);
 // The box, cut to the widget's rectangle, from a picture onto the window.

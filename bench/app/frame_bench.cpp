@@ -68,11 +68,11 @@ void restore_set(const WindowSet& w) {
     g_selftest_button = w.buttons[3];
 }
 
-// The window as main builds it, under the theme (empty: none), with 60
-// live-looking values and one frame drawn; built once per theme, the
-// benchmark library calls each case more than once. False without a
-// display.
-bool build_window(const char* theme) {
+// The window as main builds it, under the theme (empty: none) and at the
+// size (empty: the default), with 60 live-looking values and one frame
+// drawn; built once per theme and size, the benchmark library calls each
+// case more than once. False without a display.
+bool build_window(const char* theme, const char* geometry = "") {
     static std::map<std::string, WindowSet> built;
     g_display = shared_display();
     if (!g_display) return false;
@@ -81,13 +81,18 @@ bool build_window(const char* theme) {
         argv.push_back("--theme");
         argv.push_back(theme);
     }
+    if (*geometry) {
+        argv.push_back("--geometry");
+        argv.push_back(geometry);
+    }
     qz_theme_active_ref() = nullptr;
     g_opts = QzOptions{};
     if (qz_options_parse(static_cast<int>(argv.size()), argv.data(), "hopmeter", "1.0.0", nullptr,
                          {}, g_qz_log_columns, g_opts) != kQzOptionsGoOn)
         return false;
     g_theme = g_opts.theme;
-    if (auto it = built.find(theme); it != built.end()) {
+    const std::string key = std::string(theme) + "@" + geometry;
+    if (auto it = built.find(key); it != built.end()) {
         restore_set(it->second);
         return true;
     }
@@ -117,7 +122,7 @@ bool build_window(const char* theme) {
     refresh_view();
     XSync(g_display, False);
     draw_all();
-    built[theme] = save_set();
+    built[key] = save_set();
     return true;
 }
 
@@ -194,75 +199,70 @@ double damage_pixels() {
     return px;
 }
 
-// One pointer motion over the graph as the loop handles it: the hover moves,
-// the frame redraws what changed and the look at the queue uploads it.
-// "upload_share" is the part of the window's pixels the frame redrew and
-// uploaded.
-void PointerMotion(benchmark::State& state, const char* theme) {
-    if (!build_window(theme)) {
+// One step of the loop, from its input to the upload that the look at the
+// queue makes, against memcpy in the same loop; "upload_share" is the part
+// of a 960 x 680 window's pixels that the step's frame redrew and uploaded.
+template <typename Step>
+void frame_loop(benchmark::State& state, const char* theme, const char* geometry, Step step) {
+    if (!build_window(theme, geometry)) {
         state.SkipWithError("no display");
         return;
     }
     using clock = std::chrono::steady_clock;
     Buffers b;
-    double step = 0, base = 0, pixels = 0;
-    int i = 0;
-    for (auto _ : state) {
-        XEvent ev{};
-        ev.type = MotionNotify;
-        ev.xmotion.x = 200 + (i * 37) % 700;
-        ev.xmotion.y = 180 + (i * 23) % 250;
-        ++i;
+    double spent = 0, base = 0, pixels = 0;
+    for (int i = 0; auto _ : state) {
         base += copy_seconds(b);
         const auto t0 = clock::now();
-        if (dispatch(ev) == After::Draw) draw_all();
+        step(i++);
         XPending(g_display);
         const double s = std::chrono::duration<double>(clock::now() - t0).count();
-        step += s;
+        spent += s;
         pixels += damage_pixels();
         state.SetIterationTime(s);
     }
-    report(state, step, base);
+    report(state, spent, base);
     state.counters["upload_share"] = pixels / double(state.iterations()) / (960.0 * 680.0);
     XSync(g_display, False);
 }
 
-// One sample at the end of the idle wait, from the recorded rate to the
-// upload: three labels, the graph and the summary are redrawn.
-void Sample(benchmark::State& state, const char* theme) {
-    if (!build_window(theme)) {
-        state.SkipWithError("no display");
-        return;
-    }
-    using clock = std::chrono::steady_clock;
-    Buffers b;
-    double step = 0, base = 0, pixels = 0;
+// One pointer motion over the graph as the loop handles it: the hover moves
+// and the frame redraws what changed.
+void PointerMotion(benchmark::State& state, const char* theme) {
+    frame_loop(state, theme, "", [](int i) {
+        XEvent ev{};
+        ev.type = MotionNotify;
+        ev.xmotion.x = 200 + (i * 37) % 700;
+        ev.xmotion.y = 180 + (i * 23) % 250;
+        if (dispatch(ev) == After::Draw) draw_all();
+    });
+}
+
+// One sample at the end of the idle wait, from the recorded rate on: three
+// labels, the graph and the summary change. The same at a larger window
+// size must cost the same: the layout does not grow with it.
+void Sample(benchmark::State& state, const char* theme, const char* geometry) {
     std::uint64_t counter = 1000000;
-    int i = 0;
-    for (auto _ : state) {
-        const double rate = 1000 + (i++ % 7) * 450;
+    frame_loop(state, theme, geometry, [&counter](int i) {
+        const double rate = 1000 + (i % 7) * 450;
         counter += static_cast<std::uint64_t>(rate);
-        base += copy_seconds(b);
-        const auto t0 = clock::now();
         record_rate(rate, counter, g_snap_index + 1.0);
         show_sample();
-        XPending(g_display);
-        const double s = std::chrono::duration<double>(clock::now() - t0).count();
-        step += s;
-        pixels += damage_pixels();
-        state.SetIterationTime(s);
-    }
-    report(state, step, base);
-    state.counters["upload_share"] = pixels / double(state.iterations()) / (960.0 * 680.0);
-    XSync(g_display, False);
+    });
 }
 
 BENCHMARK_CAPTURE(PointerMotion, no_theme, "")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PointerMotion, github_dark, "github-dark")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Sample, no_theme, "")->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Sample, github_dark, "github-dark")
+BENCHMARK_CAPTURE(Sample, no_theme, "", "")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sample, github_dark, "github-dark", "")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sample, no_theme_3840x2160, "", "3840x2160")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Sample, github_dark_3840x2160, "github-dark", "3840x2160")
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(DrawFrame, no_theme, "")->UseManualTime()->Unit(benchmark::kMicrosecond);
