@@ -51,18 +51,27 @@ CardKey card_key(const CardSpec&);
 
 // --- Renderings ---
 
-// Pixels row by row: alpha in bits 24..31, then red, green, blue; not
-// premultiplied.
+// Pixels: alpha in bits 24..31, then red, green, blue; not premultiplied.
+// Away from its sides a card (rim, border, gradient and shadow alike)
+// changes only from row to row, so a kept rendering holds `edge` pixels at
+// each side of a row and one colour for the columns between them.
 struct CachedCard {
-    std::vector<std::uint32_t> pixels;
     std::int32_t w = 0;
     std::int32_t h = 0;
     std::int32_t margin = 0;
+    std::int32_t edge = 0;              // 2 x edge >= w: the sides meet and no column lies between
+    std::vector<std::uint32_t> sides;   // row y: edge pixels from the left, then edge to the right
+    std::vector<std::uint32_t> middle;  // row y: columns [edge, w - edge)
     // Per row, the first run of fully opaque pixels as [begin, end) columns
     // (begin == end: none); drawn without reading what lies under them.
     std::vector<std::int32_t> opaque_begin;
     std::vector<std::int32_t> opaque_end;
 };
+
+std::uint32_t card_pixel(const CachedCard&, int x, int y);
+// Columns [x, x + n) of row y into out.
+void card_row(const CachedCard&, int x, int y, int n, std::uint32_t* out);
+std::size_t card_bytes(const CachedCard&);
 
 // Larger than any screen: wider or taller cards are not rendered (an empty
 // rendering), and draw_card declines them.
@@ -73,6 +82,8 @@ inline constexpr std::size_t kCardCacheBytes = std::size_t{64} << 20;
 // Room around the card for the rim and the shadow.
 int card_margin(const CardSpec&);
 std::vector<std::uint32_t> render_card_rgba(const CardSpec&, int& width_out, int& height_out);
+// The same pixels as render_card_rgba, kept as rows of sides and middles.
+CachedCard render_card_rows(const CardSpec&);
 // Opaque: blended over the backdrop, no alpha bits.
 std::vector<std::uint32_t> render_card(const CardSpec&, int& width_out, int& height_out);
 

@@ -6,9 +6,10 @@
 // in place and put back with XPutImage; when the read fails, the opaque
 // rendering over the backdrop is put instead. Requires a TrueColor visual of
 // depth 24 or more; anything else declines so that callers draw plainly.
-// The blend buffer is kept across calls, and the layer reuses its image
-// records, so that a warm draw allocates nothing. Each row's run of opaque
-// card pixels, found once per rendering, is copied without blending. While
+// The blend buffer, a band of rows, is kept across calls, and the layer
+// reuses its image records, so that a warm draw allocates nothing. Each
+// row's run of opaque card pixels, found once per rendering, is copied
+// without blending. While
 // a frame redraws only its damage, a card blends only inside it.
 #include <algorithm>
 #include <cstring>
@@ -60,27 +61,29 @@ CardSpec make_spec(int w, int h, int radius, Srgb top, Srgb bottom, Srgb border,
     return s;
 }
 
+// Columns [edge, w - edge) share one pixel: a scan that reaches them can
+// go on from the right side.
+int next_column(const CachedCard& card, int x) {
+    return x >= card.edge && x < card.w - card.edge ? card.w - card.edge : x + 1;
+}
+
 void find_opaque_runs(CachedCard& card) {
     card.opaque_begin.assign(static_cast<std::size_t>(card.h), 0);
     card.opaque_end.assign(static_cast<std::size_t>(card.h), 0);
     for (int y = 0; y < card.h; ++y) {
-        const std::uint32_t* row = card.pixels.data() + static_cast<std::size_t>(y) * card.w;
+        auto opaque = [&](int x) { return (card_pixel(card, x, y) >> 24) == 255; };
         int b = 0;
-        while (b < card.w && (row[b] >> 24) != 255) ++b;
+        while (b < card.w && !opaque(b)) b = next_column(card, b);
         int e = b;
-        while (e < card.w && (row[e] >> 24) == 255) ++e;
+        while (e < card.w && opaque(e)) e = next_column(card, e);
         card.opaque_begin[static_cast<std::size_t>(y)] = b;
         card.opaque_end[static_cast<std::size_t>(y)] = e;
     }
 }
 
-std::size_t pixel_bytes(const CachedCard& card) {
-    return card.pixels.size() * sizeof(std::uint32_t);
-}
-
 std::size_t cached_bytes(const CardCache& cache) {
     std::size_t sum = 0;
-    for (const auto& entry : cache) sum += pixel_bytes(entry.second);
+    for (const auto& entry : cache) sum += card_bytes(entry.second);
     return sum;
 }
 
@@ -91,11 +94,9 @@ const CachedCard& cached_rendering(const CardSpec& spec, CachedCard& spare) {
     const CardKey key = card_key(spec);
     const auto it = cache.find(key);
     if (it != cache.end()) return it->second;
-    CachedCard card;
-    card.margin = card_margin(spec);
-    card.pixels = render_card_rgba(spec, card.w, card.h);
+    CachedCard card = render_card_rows(spec);
     find_opaque_runs(card);
-    const std::size_t bytes = pixel_bytes(card);
+    const std::size_t bytes = card_bytes(card);
     if (bytes > kCardCacheBytes) {
         spare = std::move(card);
         return spare;
@@ -143,7 +144,11 @@ bool put_pixels(Display* dpy, Drawable d, GC gc, std::uint32_t* pixels, int w, i
     return true;
 }
 
-bool blend_onto(Display* dpy, Drawable d, GC gc, const CachedCard& card, int ox, int oy,
+// What lies under the card is read and written back in bands of about
+// this many pixels, so the buffers stay small whatever the card's size.
+constexpr int kBlendBandPixels = 32 * 1024;
+
+bool blend_band(Display* dpy, Drawable d, GC gc, const CachedCard& card, int ox, int oy,
                 const ClipRect& c) {
     const int w = c.right - c.left;
     const int h = c.bottom - c.top;
@@ -153,20 +158,29 @@ bool blend_onto(Display* dpy, Drawable d, GC gc, const CachedCard& card, int ox,
     g_blend.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
         const int cy = c.top - oy + y;
-        const std::uint32_t* src =
-            card.pixels.data() + static_cast<std::size_t>(cy) * card.w + (c.left - ox);
         std::uint32_t* dst = g_blend.data() + static_cast<std::size_t>(y) * w;
+        card_row(card, c.left - ox, cy, w, dst);
         // The opaque run in this row's columns [0, w): the card alone.
         const int rb =
             std::clamp(card.opaque_begin[static_cast<std::size_t>(cy)] - (c.left - ox), 0, w);
         const int re =
             std::clamp(card.opaque_end[static_cast<std::size_t>(cy)] - (c.left - ox), rb, w);
-        for (int x = 0; x < rb; ++x) dst[x] = blend(src[x], window_pixel(under, x, y));
-        for (int x = rb; x < re; ++x) dst[x] = src[x] & 0xFFFFFF;
-        for (int x = re; x < w; ++x) dst[x] = blend(src[x], window_pixel(under, x, y));
+        for (int x = 0; x < rb; ++x) dst[x] = blend(dst[x], window_pixel(under, x, y));
+        for (int x = rb; x < re; ++x) dst[x] &= 0xFFFFFF;
+        for (int x = re; x < w; ++x) dst[x] = blend(dst[x], window_pixel(under, x, y));
     }
     XDestroyImage(under);
     return put_pixels(dpy, d, gc, g_blend.data(), w, h, c.left, c.top);
+}
+
+bool blend_onto(Display* dpy, Drawable d, GC gc, const CachedCard& card, int ox, int oy,
+                const ClipRect& c) {
+    const int rows = std::max(1, kBlendBandPixels / std::max(c.right - c.left, 1));
+    for (int top = c.top; top < c.bottom; top += rows) {
+        const ClipRect band{c.left, top, c.right, std::min(c.bottom, top + rows)};
+        if (!blend_band(dpy, d, gc, card, ox, oy, band)) return false;
+    }
+    return true;
 }
 
 }  // namespace

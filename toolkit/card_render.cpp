@@ -120,6 +120,16 @@ std::uint32_t edge_pixel(const Shape& sh, Rgb row, int x, int y, Output out) {
     return pack(rgb, round_half_away(255 * a));
 }
 
+std::uint32_t pixel_of(const Shape& sh, Rgb row, int x, int y, Output out) {
+    return interior(sh.s, x, y) ? pack(row, out == Output::kRgba ? 255 : 0)
+                                : edge_pixel(sh, row, x, y, out);
+}
+
+Shape shape_of(const CardSpec& spec) {
+    return Shape{spec, low8(spec.top), low8(spec.bottom), low8(spec.border_rgb),
+                 low8(spec.backdrop)};
+}
+
 std::vector<std::uint32_t> render_pixels(const CardSpec& asked, int& width_out, int& height_out,
                                          Output out) {
     if (asked.w > kCardMaxSide || asked.h > kCardMaxSide) {
@@ -131,20 +141,21 @@ std::vector<std::uint32_t> render_pixels(const CardSpec& asked, int& width_out, 
     width_out = std::max(spec.w, 0) + 2 * m;
     height_out = std::max(spec.h, 0) + 2 * m;
     std::vector<std::uint32_t> px(static_cast<std::size_t>(width_out) * height_out);
-    const Shape sh{spec, low8(spec.top), low8(spec.bottom), low8(spec.border_rgb),
-                   low8(spec.backdrop)};
-    const int opaque_alpha = out == Output::kRgba ? 255 : 0;
+    const Shape sh = shape_of(spec);
     for (int k = 0; k < height_out; ++k) {
         const int y = k - m;
         const Rgb row = row_colour(sh, y);
         std::uint32_t* dst = px.data() + static_cast<std::size_t>(k) * width_out;
-        for (int j = 0; j < width_out; ++j) {
-            const int x = j - m;
-            dst[j] =
-                interior(spec, x, y) ? pack(row, opaque_alpha) : edge_pixel(sh, row, x, y, out);
-        }
+        for (int j = 0; j < width_out; ++j) dst[j] = pixel_of(sh, row, j - m, y, out);
     }
     return px;
+}
+
+// Columns this far inside the card's sides see the rounded shape, its
+// border and the moved shadow shape only through the row: their distance
+// to a side exceeds the corner, the border and the shadow's offset.
+int side_reach(const CardSpec& s) {
+    return s.radius + std::abs(s.shadow_dy) + s.border_width + 2;
 }
 
 }  // namespace
@@ -184,6 +195,65 @@ int card_margin(const CardSpec& asked) {
 
 std::vector<std::uint32_t> render_card_rgba(const CardSpec& spec, int& width_out, int& height_out) {
     return render_pixels(spec, width_out, height_out, Output::kRgba);
+}
+
+CachedCard render_card_rows(const CardSpec& asked) {
+    CachedCard card;
+    if (asked.w > kCardMaxSide || asked.h > kCardMaxSide) return card;
+    const CardSpec spec = bounded(asked);
+    const int m = card_margin(spec);
+    card.margin = m;
+    card.w = std::max(spec.w, 0) + 2 * m;
+    card.h = std::max(spec.h, 0) + 2 * m;
+    card.edge = m + side_reach(spec);
+    if (2 * card.edge >= card.w) card.edge = (card.w + 1) / 2;
+    const int e = card.edge;
+    card.sides.resize(static_cast<std::size_t>(card.h) * 2 * e);
+    card.middle.assign(static_cast<std::size_t>(card.h), 0);
+    const Shape sh = shape_of(spec);
+    for (int k = 0; k < card.h; ++k) {
+        const int y = k - m;
+        const Rgb row = row_colour(sh, y);
+        std::uint32_t* left = card.sides.data() + static_cast<std::size_t>(k) * 2 * e;
+        for (int j = 0; j < e; ++j) {
+            left[j] = pixel_of(sh, row, j - m, y, Output::kRgba);
+            left[e + j] = pixel_of(sh, row, card.w - e + j - m, y, Output::kRgba);
+        }
+        if (e < card.w - e)
+            card.middle[static_cast<std::size_t>(k)] = pixel_of(sh, row, e - m, y, Output::kRgba);
+    }
+    return card;
+}
+
+std::uint32_t card_pixel(const CachedCard& c, int x, int y) {
+    const std::uint32_t* sides = c.sides.data() + static_cast<std::size_t>(y) * 2 * c.edge;
+    if (x < c.edge) return sides[x];
+    if (x >= c.w - c.edge) return sides[c.edge + x - (c.w - c.edge)];
+    return c.middle[static_cast<std::size_t>(y)];
+}
+
+void card_row(const CachedCard& c, int x, int y, int n, std::uint32_t* out) {
+    const std::uint32_t* sides = c.sides.data() + static_cast<std::size_t>(y) * 2 * c.edge;
+    const int end = x + n;
+    const int left_end = std::min(end, c.edge);
+    if (x < left_end) {
+        std::copy(sides + x, sides + left_end, out);
+        out += left_end - x;
+        x = left_end;
+    }
+    const int right = c.w - c.edge;
+    const int middle_end = std::min(end, right);
+    if (x < middle_end) {
+        std::fill(out, out + (middle_end - x), c.middle[static_cast<std::size_t>(y)]);
+        out += middle_end - x;
+        x = middle_end;
+    }
+    if (x < end) std::copy(sides + c.edge + (x - right), sides + c.edge + (end - right), out);
+}
+
+std::size_t card_bytes(const CachedCard& c) {
+    return (c.sides.size() + c.middle.size()) * sizeof(std::uint32_t) +
+           (c.opaque_begin.size() + c.opaque_end.size()) * sizeof(std::int32_t);
 }
 
 std::vector<std::uint32_t> render_card(const CardSpec& spec, int& width_out, int& height_out) {

@@ -1,6 +1,7 @@
-// The software cost of one card rendering (what a card-cache miss costs):
-// a 100 x 34 button card with a dark theme's shadow and a 920 x 380 graph
-// panel, as ratios ("x_memcpy") to copying a 960 x 680 window buffer.
+// The software cost of one card rendering: a 100 x 34 button card with a
+// dark theme's shadow and a 920 x 380 graph panel, as ratios ("x_memcpy") to
+// copying a 960 x 680 window buffer; every pixel (render_card_rgba), and the
+// kept form of sides and row colours that a card-cache miss renders.
 #include <benchmark/benchmark.h>
 
 #include "bench_ratio.h"
@@ -41,5 +42,19 @@ void BM_RenderGraphPanel(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_RenderGraphPanel)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderButtonCardRows(benchmark::State& state) {
+    const xf::CardSpec s = spec(100, 34, 8);
+    toolkit_bench::run_against_memcpy(state,
+                                      [&] { benchmark::DoNotOptimize(xf::render_card_rows(s)); });
+}
+BENCHMARK(BM_RenderButtonCardRows)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderGraphPanelRows(benchmark::State& state) {
+    const xf::CardSpec s = spec(920, 380, 18);
+    toolkit_bench::run_against_memcpy(state,
+                                      [&] { benchmark::DoNotOptimize(xf::render_card_rows(s)); });
+}
+BENCHMARK(BM_RenderGraphPanelRows)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

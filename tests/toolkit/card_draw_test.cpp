@@ -58,10 +58,10 @@ TEST_F(Cards, ButtonCardBlendsOverTheWindow) {
 TEST_F(Cards, OneRenderingServesEveryPosition) {
     ASSERT_TRUE(draw(50, 50));
     ASSERT_EQ(xf::card_cache().size(), 1u);
-    const std::uint32_t* first = xf::card_cache().begin()->second.pixels.data();
+    const std::uint32_t* first = xf::card_cache().begin()->second.sides.data();
     ASSERT_TRUE(draw(300, 200));
     EXPECT_EQ(xf::card_cache().size(), 1u);
-    EXPECT_EQ(xf::card_cache().begin()->second.pixels.data(), first) << "not rendered again";
+    EXPECT_EQ(xf::card_cache().begin()->second.sides.data(), first) << "not rendered again";
     EXPECT_EQ(pixel_at(100, 67), pixel_at(350, 217)) << "the same pixels at both places";
 }
 
@@ -73,10 +73,11 @@ TEST_F(Cards, CacheEmptiesPastItsLimit) {
 }
 
 TEST_F(Cards, CacheHoldsABoundedNumberOfBytes) {
-    // 300 distinct large cards, about 0.5 MB each: far more than the cache keeps.
-    for (int i = 0; i < 300; ++i) ASSERT_TRUE(draw(10, 10, 300 + i, 300));
+    // 30 distinct tall cards, about 5 MB each as kept: far more than the
+    // cache keeps.
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(draw(10, 10, 300 + i, 16000));
     std::size_t bytes = 0;
-    for (const auto& entry : xf::card_cache()) bytes += entry.second.pixels.size() * 4;
+    for (const auto& entry : xf::card_cache()) bytes += xf::card_bytes(entry.second);
     EXPECT_LE(bytes, xf::kCardCacheBytes);
     EXPECT_GT(xf::card_cache().size(), 1u) << "it still keeps what fits";
 }
