@@ -33,6 +33,18 @@ xf::CardSpec button_spec(double shadow) {
     return s;
 }
 
+// The button's colours and opacity with another shape.
+xf::CardSpec shaped(double shadow, int w, int h, int radius, int border, int dy, int blur) {
+    xf::CardSpec s = button_spec(shadow);
+    s.w = w;
+    s.h = h;
+    s.radius = radius;
+    s.border_width = border;
+    s.shadow_dy = dy;
+    s.shadow_blur = blur;
+    return s;
+}
+
 struct Image {
     std::vector<std::uint32_t> px;
     int w = 0, h = 0, m = 0;
@@ -170,13 +182,7 @@ TEST(CardRender, RowsHoldEveryPixelOfTheFullRendering) {
         SCOPED_TRACE(testing::Message()
                      << c.w << " x " << c.h << " radius " << c.radius << " border " << c.border
                      << " dy " << c.dy << " blur " << c.blur << " shadow " << c.shadow);
-        xf::CardSpec s = button_spec(c.shadow);
-        s.w = c.w;
-        s.h = c.h;
-        s.radius = c.radius;
-        s.border_width = c.border;
-        s.shadow_dy = c.dy;
-        s.shadow_blur = c.blur;
+        const xf::CardSpec s = shaped(c.shadow, c.w, c.h, c.radius, c.border, c.dy, c.blur);
         const Image full = rgba(s);
         const xf::CachedCard rows = xf::render_card_rows(s);
         ASSERT_EQ(rows.w, full.w);
@@ -231,13 +237,7 @@ TEST(CardRender, ExtremeValuesAreBoundedFirst) {
     for (const SizeCase& c : sizes) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " radius " << c.radius
                                         << " border " << c.border << " blur " << c.blur);
-        xf::CardSpec s = button_spec(1.0);
-        s.w = c.w;
-        s.h = c.h;
-        s.radius = c.radius;
-        s.border_width = c.border;
-        s.shadow_dy = c.dy;
-        s.shadow_blur = c.blur;
+        const xf::CardSpec s = shaped(1.0, c.w, c.h, c.radius, c.border, c.dy, c.blur);
         int w = -1, h = -1;
         const std::vector<std::uint32_t> px = xf::render_card_rgba(s, w, h);
         EXPECT_EQ(w, c.width);
