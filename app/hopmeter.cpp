@@ -785,9 +785,9 @@ static void frame_parts(FramePart out[kFrameParts]) {
 
 // Everything a widget's draw can touch: its rectangle; with rounding, the
 // card's rim and shadow around it; a label's text where it runs past the
-// right edge; the graph's series and readout where they run past it (the
-// graph does not cut them to its plot); an entry's last character that
-// starts inside and ends outside. Two pixels more for glyphs that reach beyond their advance.
+// right edge; an entry's last character that starts inside and ends
+// outside (the graph cuts everything to its rectangle). Two pixels more for
+// glyphs that reach beyond their advance.
 static Ink ink_of(const FramePart& p) {
     WidgetCommon& w = *p.widget;
     const int m = p.kind != Kind::Label && xf::rounded_enabled() ? xf::shadow_margin() : 2;
@@ -796,11 +796,6 @@ static Ink ink_of(const FramePart& p) {
         const SStyle style = widget_style(w);
         const int pad = xf::text_pad(xf::font_height(style.font));
         ink.x1 = std::max(ink.x1, w.x0 + pad + xf::text_width_cached(style.font, w.text) + m);
-    } else if (p.kind == Kind::Graph) {
-        int x0, y0, x1, y1;
-        xgraph_ink(*static_cast<XGraph*>(p.widget), x0, y0, x1, y1);
-        ink = Ink{std::min(ink.x0, x0 - 2), std::min(ink.y0, y0 - 2), std::max(ink.x1, x1 + 2),
-                  std::max(ink.y1, y1 + 2)};
     } else if (p.kind == Kind::Entry) {
         const SStyle style = widget_style(w);
         ink.x1 += style.font ? style.font->ascent + style.font->descent : 16;

@@ -89,10 +89,9 @@ struct XGraph : WidgetCommon {
     bool hover = false;
     std::int32_t hover_x = 0;
     std::int32_t hover_y = 0;
-    // The pointer moved since the last draw and nothing else changed: only
-    // the crosshair and readout need drawing again, where they were
-    // (readout_drawn, recorded by the draw) and where they go now
-    // (xgraph_readout_rects).
+    // The pointer moved since the last draw: the crosshair and readout need
+    // drawing again, where they were (readout_drawn, recorded by the draw)
+    // and where they go now (xgraph_changes).
     bool hover_moved = false;
     std::int32_t readout_count = 0;
     XRectangle readout_drawn[3] = {};
@@ -150,13 +149,6 @@ struct XGraphScale {
 XGraphScale xgraph_scale(const XGraph&);
 // The positions [from, to) of a list of length len that the view shows.
 void xgraph_visible(const XGraph&, std::size_t len, std::size_t& from, std::size_t& to);
-// Bounds of everything the next draw can touch beyond the card's margin:
-// the widget's rectangle, series that run past the plot, a readout box
-// pushed left of the widget.
-void xgraph_ink(XGraph&, int& x0, int& y0, int& x1, int& y1);
-// The rectangles the crosshair and readout would cover if drawn now, cut
-// to the plot they are drawn in; 0 when there is no readout.
-int xgraph_readout_rects(XGraph&, XRectangle out[3]);
 // What the next draw changes when that is less than everything it covers:
 // a new look inside an unchanged panel and grid (new data, a new view)
 // changes the plot and the index labels; a moving pointer alone, the

@@ -311,9 +311,9 @@ XGraphBox plot_box(const Plot& p) {
 // The crosshair's two lines and the box, with a pixel or two to spare for
 // line ends and glyphs, cut to the plot that the readout is drawn in; 0
 // rectangles when no readout is drawn.
-int readout_rects(const Plot& p, XRectangle out[3]) {
-    Readout r;
-    if (!readout_geometry(p, r)) return 0;
+int readout_rects(const Plot& p, const Readout* shown, XRectangle out[3]) {
+    if (!shown) return 0;
+    const Readout& r = *shown;
     const XGraph& g = p.g;
     const XGraphBox plot = plot_box(p);
     auto rect_of = [&](int x0, int y0, int x1, int y1) {
@@ -332,15 +332,24 @@ int readout_rects(const Plot& p, XRectangle out[3]) {
     return 3;
 }
 
-void draw_readout(const Plot& p) {
-    const XGraph& g = p.g;
-    Readout r;
-    if (!readout_geometry(p, r)) return;
-    XSetForeground(g.dpy, g.gc, p.axis);
-    set_line(g, 1, LineOnOffDash);
-    line(g, g.hover_x, p.py, g.hover_x, p.ay);
-    line(g, p.px, g.hover_y, p.px + p.pw, g.hover_y);
-    set_line(g, 1, LineSolid);
+// How the crosshair's dashes are drawn: by the dashed pen, or stamped
+// over what the window shows (the same pixels, without stroking each dash).
+enum class Dashes { Pen, Stamp };
+
+void draw_readout(const Plot& p, const Readout* shown, Dashes dashes) {
+    if (!shown) return;
+    const Readout& r = *shown;
+    XGraph& g = const_cast<XGraph&>(p.g);
+    const bool stamped = dashes == Dashes::Stamp &&
+                         xgraph_stamp_dashes(g, g.hover_x, p.py, p.ph, kXGraphVertical, p.axis) &&
+                         xgraph_stamp_dashes(g, p.px, g.hover_y, p.pw, !kXGraphVertical, p.axis);
+    if (!stamped) {
+        XSetForeground(g.dpy, g.gc, p.axis);
+        set_line(g, 1, LineOnOffDash);
+        line(g, g.hover_x, p.py, g.hover_x, p.ay);
+        line(g, p.px, g.hover_y, p.px + p.pw, g.hover_y);
+        set_line(g, 1, LineSolid);
+    }
     const std::string& text = readout_text(p, r.idx);
     const std::string_view note = note_of(g, r.idx);
     XSetForeground(g.dpy, g.gc, p.bg);
@@ -368,41 +377,6 @@ Plot next_plot(XGraph& g, const SStyle& style, const XGraphScale& scale) {
 }
 
 }  // namespace
-
-void xgraph_ink(XGraph& g, int& x0, int& y0, int& x1, int& y1) {
-    x0 = g.x0;
-    y0 = g.y0;
-    x1 = g.x1;
-    y1 = g.y1;
-    const SStyle style = widget_style(g);
-    const XGraphScale scale = xgraph_scale(g);
-    const Plot p = next_plot(g, style, scale);
-    Readout r;
-    if (readout_geometry(p, r)) x0 = std::min(x0, r.bx - 2);
-    if (!scale.usable || !(p.iw > 0)) return;
-    // Series are not cut to the plot: the outermost positions reach half a
-    // position beyond it, values beyond the range reach above or below,
-    // and lines are two pixels wide.
-    const int reach = xf::trunc_to_int(p.iw / 2) + 3;
-    x0 = std::min(x0, p.px - reach);
-    x1 = std::max(x1, p.px + p.pw + reach);
-    for (const XGraph::Series& s : g.series) {
-        std::size_t from, to;
-        xgraph_visible(g, s.kind == XGraph::Series::kLine ? s.values.size() : s.bars.size(), from,
-                       to);
-        for (std::size_t i = from; i < to; ++i) {
-            const double hi = s.kind == XGraph::Series::kLine ? s.values[i] : s.bars[i].high;
-            const double lo = s.kind == XGraph::Series::kLine ? s.values[i] : s.bars[i].low;
-            if (std::isfinite(hi)) y0 = std::min(y0, p.y(hi) - 2);
-            if (std::isfinite(lo)) y1 = std::max(y1, p.y(lo) + 3);
-        }
-    }
-}
-
-int xgraph_readout_rects(XGraph& g, XRectangle out[3]) {
-    const SStyle style = widget_style(g);
-    return readout_rects(next_plot(g, style, xgraph_scale(g)), out);
-}
 
 namespace {
 
@@ -479,7 +453,7 @@ bool readout_alone(const XGraph& g, const Plot& p, const xf::Damage& damage) {
 
 // The readout moved: the plot's picture goes back where it was, and the
 // readout is drawn where it is now.
-void redraw_readout(XGraph& g, const Plot& p, const xf::Damage& damage) {
+void redraw_readout(XGraph& g, const Plot& p, const Readout* shown, const xf::Damage& damage) {
     const XGraphBox plot = plot_box(p);
     for (int i = 0; i < damage.count; ++i) {
         const XRectangle& r = damage.rects[i];
@@ -487,7 +461,9 @@ void redraw_readout(XGraph& g, const Plot& p, const xf::Damage& damage) {
         xgraph_picture_put(g, g.pictures.plot, {r.x, r.y, r.x + r.width, r.y + r.height});
     }
     clip_to_plot(p);
-    draw_readout(p);
+    // The window's plot is the picture now: the crosshair's dashes can be
+    // stamped over it.
+    draw_readout(p, shown, Dashes::Stamp);
     widget_clip_none(g);
     // Off the window the pointer will not come back soon.
     if (!g.hover) xgraph_picture_drop_plot(g);
@@ -544,10 +520,9 @@ bool restore_base(XGraph& g, const SStyle& style, const xf::Damage& damage) {
 
 // Keeps the plot's picture in step before a readout is drawn over the
 // plot; with no readout the window's plot is the picture.
-void keep_plot(XGraph& g, const Plot& p, const xf::Damage* damage) {
+void keep_plot(XGraph& g, const Plot& p, bool shown, const xf::Damage* damage) {
     XGraphPictures& pics = g.pictures;
-    Readout r;
-    if (!readout_geometry(p, r)) {
+    if (!shown) {
         if (!g.hover) xgraph_picture_drop_plot(g);
         pics.plot_valid = false;
         return;
@@ -611,7 +586,8 @@ int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
         return n;
     }
     for (int k = 0; k < g.readout_count; ++k) out[n++] = g.readout_drawn[k];
-    n += readout_rects(p, out + n);
+    Readout r;
+    n += readout_rects(p, readout_geometry(p, r) ? &r : nullptr, out + n);
     return n;
 }
 
@@ -628,8 +604,10 @@ void XGraph::draw() {
     const Plot p = plot_for(*this, style, scale);
     left = p.px - x0;
     const xf::Damage* damage = xf::frame_damage();
+    Readout r;
+    const Readout* shown = readout_geometry(p, r) ? &r : nullptr;
     if (damage && readout_alone(*this, p, *damage)) {
-        redraw_readout(*this, p, *damage);
+        redraw_readout(*this, p, shown, *damage);
     } else {
         const XGraphBaseKey key = base_key(p, style);
         const bool card_border = damage && pictures.base_valid && pictures.base_key == key
@@ -657,8 +635,8 @@ void XGraph::draw() {
         rect(*this, p.px, p.py, p.pw, p.ph);
         clip_to_plot(p);
         if (needed(damage, plot_box(p))) draw_legend(p);
-        keep_plot(*this, p, damage);
-        draw_readout(p);
+        keep_plot(*this, p, shown != nullptr, damage);
+        draw_readout(p, shown, Dashes::Pen);
         widget_clip_none(*this);
         if (card_border) {
             // The card brought its own border; the flag is taken.
@@ -668,7 +646,7 @@ void XGraph::draw() {
             rect(*this, x0, y0, x1 - x0, y1 - y0);
         }
     }
-    readout_count = readout_rects(p, readout_drawn);
+    readout_count = readout_rects(p, shown, readout_drawn);
     hover_moved = false;
     XFlush(dpy);
 }

@@ -1,15 +1,27 @@
-// The graph's kept pictures: two pixmaps of the widget's size, one holding
+// The graph's kept pictures, and the crosshair's dashes stamped over them.
+//
+// Two pixmaps of the widget's size, one holding
 // the panel with its grid and value labels, one the whole plot without the
 // readout (graph.h says when each is valid). The plot's is made when a
 // readout is first drawn and given back when the pointer leaves the window. Copies go through a GC
 // of their own: the shared one carries the frame's clip in window coordinates, which would cut a
 // copy into a pixmap at the wrong place.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "toolkit/graph_picture.h"
 
 namespace {
+
+// Which pixels along a dashed line the pen sets, for one length.
+struct DashMask {
+    int length = -1;
+    std::vector<std::uint8_t> on;
+};
+
+DashMask g_dashes[2];  // vertical, horizontal
 
 void release(XGraphPictures& p) {
     if (!p.dpy) return;
@@ -28,7 +40,55 @@ bool cut(const XGraph& g, XGraphBox& b) {
     return b.x0 < b.x1 && b.y0 < b.y1;
 }
 
+unsigned extent(int length, bool along) {
+    return along ? static_cast<unsigned>(length) + 1 : 1;
+}
+
+// Draws the dashed line once into a scratch pixmap and reads back which
+// pixels it set.
+bool learn_dashes(XGraph& g, DashMask& m, int length, bool vertical) {
+    XGraphPictures& p = g.pictures;
+    const unsigned w = extent(length, !vertical), h = extent(length, vertical);
+    const Pixmap scratch =
+        XCreatePixmap(g.dpy, g.win, w, h, static_cast<unsigned>(QZXDefaultDepth(g.dpy, g.screen)));
+    if (!scratch) return false;
+    XGCValues v{};
+    v.foreground = 0xFFFFFF;
+    v.line_width = 1;
+    v.line_style = LineOnOffDash;
+    XChangeGC(g.dpy, p.gc, GCForeground | GCLineWidth | GCLineStyle, &v);
+    XDrawLine(g.dpy, scratch, p.gc, 0, 0, vertical ? 0 : length, vertical ? length : 0);
+    v.line_style = LineSolid;
+    XChangeGC(g.dpy, p.gc, GCLineStyle, &v);
+    XImage* img = XGetImage(g.dpy, scratch, 0, 0, w, h, AllPlanes, ZPixmap);
+    XFreePixmap(g.dpy, scratch);
+    if (!img) return false;
+    m.on.assign(static_cast<std::size_t>(length) + 1, 0);
+    for (int i = 0; i <= length; ++i)
+        m.on[static_cast<std::size_t>(i)] = XGetPixel(img, vertical ? 0 : i, vertical ? i : 0) != 0;
+    XDestroyImage(img);
+    m.length = length;
+    return true;
+}
+
 }  // namespace
+
+bool xgraph_stamp_dashes(XGraph& g, int x, int y, int length, bool vertical, unsigned long pixel) {
+    XGraphPictures& p = g.pictures;
+    if (!p.gc || length < 0 || length > 32767) return false;
+    DashMask& m = g_dashes[vertical ? 0 : 1];
+    if (m.length != length && !learn_dashes(g, m, length, vertical)) return false;
+    const unsigned w = extent(length, !vertical), h = extent(length, vertical);
+    XImage* img = XGetImage(g.dpy, g.win, x, y, w, h, AllPlanes, ZPixmap);
+    if (!img) return false;
+    for (int i = 0; i <= length; ++i) {
+        if (m.on[static_cast<std::size_t>(i)])
+            XPutPixel(img, vertical ? 0 : i, vertical ? i : 0, pixel);
+    }
+    XPutImage(g.dpy, g.win, p.gc, img, 0, 0, x, y, w, h);
+    XDestroyImage(img);
+    return true;
+}
 
 XGraphPictures::XGraphPictures(XGraphPictures&& o) noexcept {
     *this = std::move(o);

@@ -17,3 +17,12 @@ void xgraph_picture_drop_plot(XGraph&);
 void xgraph_picture_take(XGraph&, Pixmap, XGraphBox);
 // The box, cut to the widget's rectangle, from a picture onto the window.
 void xgraph_picture_put(XGraph&, Pixmap, XGraphBox);
+
+// Draws a dashed one-pixel line of the crosshair from (x, y), length pixels
+// long plus its end pixel, down or to the right, in that pixel value: the
+// pixels the dashed pen sets (learned once per length by drawing one) are
+// set in one read and write of the window. No clip applies: the caller
+// stamps only where its frame redraws. False when it cannot, and the
+// caller draws with the pen.
+inline constexpr bool kXGraphVertical = true;
+bool xgraph_stamp_dashes(XGraph&, int x, int y, int length, bool vertical, unsigned long pixel);
