@@ -43,16 +43,20 @@ class GdiReference : public ::testing::TestWithParam<Param> {};
 // image, and the raw count must stay under a share of the pixels the
 // reference draws, plus a few. The shares follow what we reach per group;
 // raster-operation chords change the pixels GDI leaves out of their fill
-// along the outline's right and lower side (we fill up to the outline).
+// along the outline's right and lower side (we fill up to the outline);
+// dots along shallow and steep lines can land one pixel along from GDI's.
 struct Allowance {
     const char* group;
     double share;
 };
 constexpr Allowance kAllowed[] = {
-    {"ellipse", 0.05},     {"arc", 0.1},      {"arc_ray", 0.1},    {"pie", 0.15},
-    {"chord", 0.1},        {"wide", 0.1},     {"wide_rect", 0.05}, {"wide_ellipse", 0.05},
-    {"rop_ellipse", 0.05}, {"rop_pie", 0.15}, {"rop_chord", 0.2},  {"pie_ray", 0.15},
-    {"chord_ray", 0.1},
+    {"ellipse", 0.05},     {"arc", 0.1},
+    {"arc_ray", 0.1},      {"pie", 0.15},
+    {"chord", 0.1},        {"wide", 0.1},
+    {"wide_rect", 0.05},   {"wide_ellipse", 0.05},
+    {"rop_ellipse", 0.05}, {"rop_pie", 0.15},
+    {"rop_chord", 0.2},    {"pie_ray", 0.15},
+    {"chord_ray", 0.1},    {"dash_diagonal", 0.25},
 };
 constexpr int kAllowedSlack = 8;
 

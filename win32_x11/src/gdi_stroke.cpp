@@ -8,11 +8,13 @@
 // GDI as Wine runs it): a segment's long edges and a square cap's reach are
 // its half width rounded per axis, one side rounded away from the line, so
 // a pen is never thinner than its width. Caps: flat ends at the point,
-// square ends about half the width beyond it, round ends with a half disc.
+// square ends about half the width beyond it (rounded by the way the cap
+// faces, see square_reach), round ends with a half disc.
 // Joins: round, bevel, or mitred up to a miter length of 10 times the half
 // width (GDI's default miter limit), beyond which a bevel is drawn; they
 // meet the segments' rounded edges. Limits: a geometric PS_DOT pen with
-// square caps draws every dot here, where Wine draws only the first.
+// square or round caps draws every dot here, where Wine draws only the
+// first.
 #include "gdi_draw.h"
 
 #include <algorithm>
@@ -39,6 +41,18 @@ double cap_reach(double v) {
     double m = std::fabs(v);
     double r = m - std::floor(m) == 0.5 ? std::floor(m) : std::ceil(m);
     return v < 0 ? -r : r;
+}
+
+// How far a square cap reaches past an end along (ex, ey), the pen's half
+// width along the path, in whole pixels: a cap facing down (or right,
+// when level) reaches as cap_reach says, one facing up (or left) to the
+// nearest pixel, as GDI's do.
+PointF square_reach(double ex, double ey) {
+    bool down = ey > 0 || (ey == 0 && ex > 0);
+    return down ? PointF{cap_reach(ex), cap_reach(ey)} : PointF{nearest(ex), nearest(ey)};
+}
+PointF add(PointF a, PointF b) {
+    return {a.x + b.x, a.y + b.y};
 }
 
 // Which ends of a segment get the pen's caps.
@@ -107,8 +121,8 @@ struct Stroker {
         UINT cap = pen.style & PS_ENDCAP_MASK;
         PointF a2 = a, b2 = b;
         if (cap == PS_ENDCAP_SQUARE) {
-            if (cap_a) a2 = {a.x + nearest(-ux * half), a.y + nearest(-uy * half)};
-            if (cap_b) b2 = {b.x + cap_reach(ux * half), b.y + cap_reach(uy * half)};
+            if (cap_a) a2 = add(a, square_reach(-ux * half, -uy * half));
+            if (cap_b) b2 = add(b, square_reach(ux * half, uy * half));
         }
         PointF lo, hi;
         edge_offsets(ux, uy, &lo, &hi);
@@ -225,7 +239,8 @@ struct DashedPath {
 // Strokes the dashes of the path. With round or square caps GDI starts the
 // pattern half a width before the path and counts the caps into each dash,
 // so a dash's straight part is its run less one width and a dot is a lone
-// cap. Only dashes near the window are visited, so far-away parts of a long
+// cap; a dash whose straight part would begin past the path's end is left
+// out. Only dashes near the window are visited, so far-away parts of a long
 // path cost nothing.
 void stroke_dashed(Stroker& s, const PointF* p, int n, PathShape shape, const int* runs,
                    int count) {
@@ -254,7 +269,7 @@ void stroke_dashed(Stroker& s, const PointF* p, int n, PathShape shape, const in
             for (int r = 0; r < count; d += runs[r], ++r) {
                 if (r % 2) continue;
                 double a = std::max(d + shrink, 0.0), b = std::min(d + runs[r] - shrink, total);
-                if (d + runs[r] <= 0 || d >= total) continue;
+                if (d + runs[r] <= 0 || d + shrink >= total) continue;
                 if (a >= b) {
                     // Lone caps keep the direction of the path under them.
                     double mid = std::clamp((d + d + runs[r]) / 2, 0.0, total);

@@ -402,21 +402,32 @@ inline void draw_chord_ray(HDC dc, int i) {
 }
 
 // Geometric dashed pens along diagonals, shallow and steep slopes: every
-// dash style with every cap at three widths.
-inline constexpr DWORD kDashStyles[] = {PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT};
-inline constexpr DWORD kDashCaps[] = {PS_ENDCAP_FLAT, PS_ENDCAP_SQUARE, PS_ENDCAP_ROUND};
+// dash style with every cap at three widths, but dots with square or round
+// caps, of which Wine draws only the first.
+struct DashPen {
+    DWORD style, cap;
+};
+inline constexpr DashPen kDashPens[] = {
+    {PS_DASH, PS_ENDCAP_FLAT},         {PS_DASH, PS_ENDCAP_SQUARE},
+    {PS_DASH, PS_ENDCAP_ROUND},        {PS_DOT, PS_ENDCAP_FLAT},
+    {PS_DASHDOT, PS_ENDCAP_FLAT},      {PS_DASHDOT, PS_ENDCAP_SQUARE},
+    {PS_DASHDOT, PS_ENDCAP_ROUND},     {PS_DASHDOTDOT, PS_ENDCAP_FLAT},
+    {PS_DASHDOTDOT, PS_ENDCAP_SQUARE}, {PS_DASHDOTDOT, PS_ENDCAP_ROUND},
+};
+inline constexpr int kDashPenCount = int(sizeof kDashPens / sizeof kDashPens[0]);
 inline constexpr int kDashWidths[] = {2, 3, 5};
 inline constexpr POINT kDashLines[][2] = {
     {{3, 3}, {37, 37}}, {{3, 37}, {37, 3}}, {{2, 10}, {38, 28}}, {{26, 2}, {12, 38}}};
 inline constexpr int kDashLineCount = int(sizeof kDashLines / sizeof kDashLines[0]);
-inline constexpr int kDashCaseCount = 4 * 3 * 3 * kDashLineCount;
+inline constexpr int kDashCaseCount = kDashPenCount * 3 * kDashLineCount;
 
 inline void draw_dash_diagonal(HDC dc, int i) {
     const POINT* p = kDashLines[i % kDashLineCount];
     int k = i / kDashLineCount;
+    const DashPen& d = kDashPens[k % kDashPenCount];
     LOGBRUSH lb = {BS_SOLID, RGB(0x40, 0, 0x40), 0};
-    DWORD style = PS_GEOMETRIC | kDashStyles[k % 4] | kDashCaps[k / 4 % 3];
-    HPEN pen = ExtCreatePen(style, DWORD(kDashWidths[k / 12]), &lb, 0, nullptr);
+    HPEN pen = ExtCreatePen(PS_GEOMETRIC | d.style | d.cap, DWORD(kDashWidths[k / kDashPenCount]),
+                            &lb, 0, nullptr);
     HGDIOBJ old = SelectObject(dc, pen);
     MoveToEx(dc, p[0].x, p[0].y, nullptr);
     LineTo(dc, p[1].x, p[1].y);
@@ -467,6 +478,7 @@ inline constexpr CaseGroup kGroups[] = {
     {"rop_chord", 2 * kShapeRopCount, 24, 24, draw_rop_chord, false},
     {"pie_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_pie_ray, false},
     {"chord_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_chord_ray, false},
+    {"dash_diagonal", kDashCaseCount, 40, 40, draw_dash_diagonal, false},
 };
 
 // A white DIB section in a memory DC; `pixels` points at its top row.
