@@ -42,21 +42,28 @@ class GdiReference : public ::testing::TestWithParam<Param> {};
 // difference must lie within one pixel of the same colour in the other
 // image, and the raw count must stay under a share of the pixels the
 // reference draws, plus a few. The shares follow what we reach per group;
-// raster-operation chords change the pixels GDI leaves out of their fill
-// along the outline's right and lower side (we fill up to the outline);
-// dots along shallow and steep lines can land one pixel along from GDI's.
+// pies and chords with wide pens under a raster operation differ along the
+// outline's inner edge; dots along shallow and steep lines can land one
+// pixel along from GDI's.
 struct Allowance {
     const char* group;
     double share;
 };
 constexpr Allowance kAllowed[] = {
-    {"ellipse", 0.05},     {"arc", 0.1},
-    {"arc_ray", 0.1},      {"pie", 0.15},
-    {"chord", 0.1},        {"wide", 0.1},
-    {"wide_rect", 0.05},   {"wide_ellipse", 0.05},
-    {"rop_ellipse", 0.05}, {"rop_pie", 0.15},
-    {"rop_chord", 0.2},    {"pie_ray", 0.15},
-    {"chord_ray", 0.1},    {"dash_diagonal", 0.25},
+    {"ellipse", 0.05},
+    {"arc", 0.1},
+    {"arc_ray", 0.1},
+    {"pie", 0.15},
+    {"chord", 0.1},
+    {"wide", 0.1},
+    {"wide_rect", 0.05},
+    {"wide_ellipse", 0.05},
+    {"rop_ellipse_wide", 0.05},
+    {"rop_pie_wide", 0.15},
+    {"rop_chord_wide", 0.2},
+    {"pie_ray", 0.15},
+    {"chord_ray", 0.1},
+    {"dash_diagonal", 0.25},
 };
 constexpr int kAllowedSlack = 8;
 

@@ -118,6 +118,99 @@ POINT rounded(PointF p) {
     return {LONG(std::lround(p.x)), LONG(std::lround(p.y))};
 }
 
+// The inside [ix0, ix1) of row y of a one-pixel outline whose row is
+// [ox0, ox1): the outline is the shape's border, the pixels with a
+// neighbour (left, right, above or below) outside it. False when the whole
+// row is outline.
+bool thin_inside(const EllipseF& e, double inset, int y, int ox0, int ox1, int* ix0, int* ix1) {
+    int ua, ub, da, db;
+    if (!ellipse_row(e, inset, y - 1, &ua, &ub) || !ellipse_row(e, inset, y + 1, &da, &db))
+        return false;
+    *ix0 = std::max({ox0 + 1, ua, da});
+    *ix1 = std::min({ox1 - 1, ub, db});
+    return *ix0 < *ix1;
+}
+
+// The inside of a one-pixel pie or chord as GDI fills it: the polygon
+// through its outline's pixels in order along the arc (then the box's
+// centre, for a pie), scan-converted with the polygon rule, so the pixels
+// along the outline's right and lower side stay out of the fill. Only the
+// rows of the window are visited (the outline leaves and re-enters them on
+// one row, an edge that crosses none), and of each row's outline runs only
+// the ends of their kept stretches, which change only where a ray crosses
+// the row: the cost does not grow with the shape's size.
+void lined_fill(const CurveTest& t, double inset, const ScanWindow& w, SpanSet& fill) {
+    thread_local std::vector<std::pair<double, PointF>> by_angle;
+    thread_local std::vector<PointF> poly;
+    by_angle.clear(), poly.clear();
+    auto offset = [&](double x, double y) {
+        double a = screen_angle(t.e, x, y) - t.start;
+        return a < 0 ? a + 2 * M_PI : a;
+    };
+    auto vertex = [&](int64_t x, int y) {
+        by_angle.push_back({offset(double(x), y), PointF{double(x), double(y)}});
+    };
+    const double rays[2] = {t.start, t.start + t.sweep};
+    int ya = std::max(int(std::floor(t.e.cy - t.e.ry)) - 1, w.y0);
+    int yb = std::min(int(std::ceil(t.e.cy + t.e.ry)) + 1, w.y1);
+    for (int y = ya; y <= yb; ++y) {
+        int ox0, ox1, ix0, ix1;
+        if (!ellipse_row(t.e, inset, y, &ox0, &ox1)) continue;
+        if (!thin_inside(t.e, inset, y, ox0, ox1, &ix0, &ix1)) ix0 = ix1 = ox1;
+        // Columns where a ray from the pixels' centre crosses the row.
+        int64_t cuts[4];
+        int n_cuts = 0;
+        for (double r : rays) {
+            double sn = std::sin(r), cs = std::cos(r);
+            if (std::fabs(sn) < 1e-12 || (t.e.cy - y) / sn < 0) continue;
+            double xc = t.e.cx + (t.e.cy - y) * cs / sn;
+            if (std::fabs(xc) > 1e15) continue;
+            cuts[n_cuts++] = int64_t(std::floor(xc));
+            cuts[n_cuts++] = int64_t(std::floor(xc)) + 1;
+        }
+        const int runs[2][2] = {{ox0, ix0}, {ix1, ox1}};
+        for (const auto& run : runs) {
+            if (run[0] >= run[1]) continue;
+            int64_t at[6] = {run[0], run[1]};
+            int n = 2;
+            for (int i = 0; i < n_cuts; ++i)
+                if (cuts[i] > run[0] && cuts[i] < run[1]) at[n++] = cuts[i];
+            for (int i = 1; i < n; ++i)  // a handful: insertion sort
+                for (int j = i; j > 0 && at[j] < at[j - 1]; --j) std::swap(at[j], at[j - 1]);
+            // Kept pieces between the cuts, merged into stretches.
+            int64_t from = -1;
+            bool open = false;
+            for (int i = 0; i + 1 < n; ++i) {
+                if (at[i] == at[i + 1]) continue;
+                bool kept = t.on_arc(int(at[i]), y);
+                if (kept && !open) from = at[i], open = true;
+                if (!kept && open) {
+                    vertex(from, y), vertex(at[i] - 1, y);
+                    open = false;
+                }
+            }
+            if (open) vertex(from, y), vertex(at[n - 1] - 1, y);
+        }
+    }
+    by_angle.push_back({0.0, PointF{double(t.first.x), double(t.first.y)}});
+    by_angle.push_back({t.sweep, PointF{double(t.last.x), double(t.last.y)}});
+    // Pixels on one ray from the centre (a thin ellipse's tip) are walked
+    // out and back, so that the outline never skips a row.
+    auto dist = [&](const PointF& p) { return std::hypot(p.x - t.e.cx, p.y - t.e.cy); };
+    std::sort(by_angle.begin(), by_angle.end(), [&](const auto& l, const auto& r) {
+        return l.first != r.first ? l.first < r.first : dist(l.second) < dist(r.second);
+    });
+    for (size_t i = 0; i < by_angle.size();) {
+        size_t j = i + 1;
+        while (j < by_angle.size() && by_angle[j].first == by_angle[i].first) ++j;
+        for (size_t k = i; k < j; ++k) poly.push_back(by_angle[k].second);
+        for (size_t k = j - 1; k > i + 1; --k) poly.push_back(by_angle[k - 1].second);
+        i = j;
+    }
+    if (t.kind == Curve::pie) poly.push_back({double(t.centre.x), double(t.centre.y)});
+    scan_polygon(poly.data(), int(poly.size()), FillRule::alternate, w, fill);
+}
+
 // Whether (x, y) belongs to the one-pixel outline of `e` shrunk by
 // `inset`: inside it with a neighbour (left, right, above or below) outside.
 bool on_outline(const EllipseF& e, double inset, int x, int y) {
@@ -221,8 +314,12 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
     if (thin && !test.full && (kind == Curve::pie || kind == Curve::chord)) {
         test.end_cut = 0;
         test.by_lines = true;
-        test.first = arc_end_pixel(test, outer, test.ps, ArcEnd::first);
-        test.last = arc_end_pixel(test, outer, test.pe, ArcEnd::last);
+        // Searched around where the rays, moved to the centre of the
+        // pixels, meet the ellipse.
+        PointF ray_s = ellipse_ray_point(e, s.x - 0.5, s.y - 0.5);
+        PointF ray_f = ellipse_ray_point(e, f.x - 0.5, f.y - 0.5);
+        test.first = arc_end_pixel(test, outer, ray_s, ArcEnd::first);
+        test.last = arc_end_pixel(test, outer, ray_f, ArcEnd::last);
         test.centre = {LONG(std::floor(e.cx + 0.5)), LONG(std::floor(e.cy + 0.5))};
         double mid = test.start + test.sweep / 2;
         PointF m = ellipse_ray_point(e, e.cx + std::cos(mid), e.cy - std::sin(mid));
@@ -240,16 +337,7 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
         bool has_outer = ellipse_row(e, outer, y, &ox0, &ox1);
         bool has_inner = false;
         if (thin) {
-            // A one-pixel outline is the shape's border: the pixels with a
-            // neighbour (left, right, above or below) outside it.
-            int ua, ub, da, db;
-            bool up = ellipse_row(e, outer, y - 1, &ua, &ub);
-            bool down = ellipse_row(e, outer, y + 1, &da, &db);
-            if (has_outer && up && down) {
-                ix0 = std::max({ox0 + 1, ua, da});
-                ix1 = std::min({ox1 - 1, ub, db});
-                has_inner = ix0 < ix1;
-            }
+            has_inner = has_outer && thin_inside(e, outer, y, ox0, ox1, &ix0, &ix1);
         } else {
             has_inner = ellipse_row(e, inner, y, &ix0, &ix1);
         }
@@ -264,10 +352,11 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
         if (stroked && has_outer) add_kept(fill, y, ox0, ox1, w, [](int, int) { return true; });
         // Under a one-pixel frame the brush covers the whole shape.
         int fx0 = thin ? ox0 : ix0, fx1 = thin ? ox1 : ix1;
-        if (!stroked && kind != Curve::arc && (thin ? has_outer : has_inner))
+        if (!stroked && kind != Curve::arc && !test.by_lines && (thin ? has_outer : has_inner))
             add_kept(fill, y, fx0, fx1, w, [&](int x, int yy) { return test.inside(x, yy); });
     }
     if (stroked) wide_ellipse_outline(pen, e, w, on, off);
+    if (test.by_lines) lined_fill(test, outer, w, fill);
     if (!null_pen) curve_lines(dc, test, w, on, off);
     fill.shift_from(0, o.x, o.y), on.shift_from(0, o.x, o.y), off.shift_from(0, o.x, o.y);
     paint_shape(dc, fill, on, off, thin ? Frame::over_fill : Frame::cut_from_fill);

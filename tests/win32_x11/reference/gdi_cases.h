@@ -391,6 +391,23 @@ inline void draw_rop_chord(HDC dc, int i) {
     with_rop_pen(dc, i, [](HDC d) { Chord(d, 2, 2, 22, 22, 22, 4, 3, 20); });
 }
 
+// The same with a three-pixel pen.
+inline void draw_rop_rectangle_wide(HDC dc, int i) {
+    draw_rop_rectangle(dc, kShapeRopCount + i);
+}
+inline void draw_rop_polygon_wide(HDC dc, int i) {
+    draw_rop_polygon(dc, kShapeRopCount + i);
+}
+inline void draw_rop_ellipse_wide(HDC dc, int i) {
+    draw_rop_ellipse(dc, kShapeRopCount + i);
+}
+inline void draw_rop_pie_wide(HDC dc, int i) {
+    draw_rop_pie(dc, kShapeRopCount + i);
+}
+inline void draw_rop_chord_wide(HDC dc, int i) {
+    draw_rop_chord(dc, kShapeRopCount + i);
+}
+
 // Pies and chords of about 40 degrees starting every 15 degrees: where
 // their straight lines run.
 inline void draw_pie_ray(HDC dc, int i) {
@@ -471,11 +488,16 @@ inline constexpr CaseGroup kGroups[] = {
     {"wide_ellipse", 4 * kWideEllipseBoxCount, 40, 40, draw_wide_ellipse, false},
     {"wide_rect", 3, 32, 32, draw_wide_rect, false},
     {"cosmetic_dash", 8, 32, 32, draw_cosmetic_dash, true},
-    {"rop_rectangle", 2 * kShapeRopCount, 24, 24, draw_rop_rectangle, true},
-    {"rop_polygon", 2 * kShapeRopCount, 24, 24, draw_rop_polygon, true},
-    {"rop_ellipse", 2 * kShapeRopCount, 24, 24, draw_rop_ellipse, false},
-    {"rop_pie", 2 * kShapeRopCount, 24, 24, draw_rop_pie, false},
-    {"rop_chord", 2 * kShapeRopCount, 24, 24, draw_rop_chord, false},
+    {"rop_rectangle", kShapeRopCount, 24, 24, draw_rop_rectangle, true},
+    {"rop_polygon", kShapeRopCount, 24, 24, draw_rop_polygon, true},
+    {"rop_ellipse", kShapeRopCount, 24, 24, draw_rop_ellipse, true},
+    {"rop_pie", kShapeRopCount, 24, 24, draw_rop_pie, true},
+    {"rop_chord", kShapeRopCount, 24, 24, draw_rop_chord, true},
+    {"rop_rectangle_wide", kShapeRopCount, 24, 24, draw_rop_rectangle_wide, true},
+    {"rop_polygon_wide", kShapeRopCount, 24, 24, draw_rop_polygon_wide, true},
+    {"rop_ellipse_wide", kShapeRopCount, 24, 24, draw_rop_ellipse_wide, false},
+    {"rop_pie_wide", kShapeRopCount, 24, 24, draw_rop_pie_wide, false},
+    {"rop_chord_wide", kShapeRopCount, 24, 24, draw_rop_chord_wide, false},
     {"pie_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_pie_ray, false},
     {"chord_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_chord_ray, false},
     {"dash_diagonal", kDashCaseCount, 40, 40, draw_dash_diagonal, false},
