@@ -525,8 +525,9 @@ static std::string summary_text() {
 
 // One label per value: when it was taken, in seconds since watching began;
 // whole seconds without decimals, others with one.
-static std::vector<std::string> x_axis_labels(const std::vector<double>& times) {
-    std::vector<std::string> labels(times.size());
+// Written over the labels there were: their strings keep their buffers.
+static void x_axis_labels(const std::vector<double>& times, std::vector<std::string>& labels) {
+    labels.resize(times.size());
     for (std::size_t i = 0; i < times.size(); ++i) {
         const double t = times[i];
         const bool whole = std::fabs(t - std::round(t)) < 0.05 || std::fabs(t) >= 100;
@@ -534,7 +535,6 @@ static std::vector<std::string> x_axis_labels(const std::vector<double>& times) 
         std::snprintf(buf, sizeof buf, whole ? "%.0fs" : "%.1fs", t);
         labels[i] = buf;
     }
-    return labels;
 }
 
 // The graph's readout notes (--top): for each rate of g_hist, the three
@@ -595,17 +595,20 @@ static void refresh_view() {
         const int old_n = g_graph->item_count();
         follow_view(*g_graph, old_n, g_snap_index - g_view_snap, static_cast<int>(g_hist.size()));
         g_view_snap = g_snap_index;
-        g_graph->series.clear();
         g_graph->auto_range = false;
         g_graph->y_min = 0;
         g_graph->y_max =
             std::max(100.0, 1.15 * kept_max(g_hist.data(), static_cast<int>(g_hist.size())));
-        XGraph::Series line;
+        // The one series is rewritten in place: a sample allocates nothing.
+        g_graph->series.resize(1);
+        XGraph::Series& line = g_graph->series.front();
+        std::vector<double> values = std::move(line.values);
+        line = XGraph::Series{};
         line.name = "ctx switches/s";
         line.color = {30, 120, 200};
-        line.values = g_hist;
-        g_graph->series.push_back(std::move(line));
-        g_graph->x_labels = x_axis_labels(g_hist_t);
+        values.assign(g_hist.begin(), g_hist.end());
+        line.values = std::move(values);
+        x_axis_labels(g_hist_t, g_graph->x_labels);
         if (g_opts.top > 0) g_graph->x_notes = hover_notes();
         g_graph->mark_changed();
     }

@@ -17,15 +17,12 @@ struct XGraphBar {
     double close = 0;
 };
 
-// What the panel, the grid and the value labels depend on: while it stays
-// the same, the kept picture of them serves the next draw.
+// What the panel depends on: while it stays the same, the kept picture of
+// the panel serves the next draw.
 struct XGraphBaseKey {
-    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0, left = 0;
-    double bottom = 0, top = 0, step = 0, first = 0;
-    std::int32_t ticks = 0;
-    bool usable = false;
-    Font font = 0;
-    std::uint32_t fg = 0, border = 0, style_bg = 0, style_border = 0, panel = 0, grid = 0;
+    std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    Font font = 0;  // its height sets the card's corner radius
+    std::uint32_t style_bg = 0, style_border = 0, panel = 0;
     bool has_rgb = false;
     bool rounded = false;
     double radius_large = 0, radius_small = 0, highlight = 0, shade = 0, shadow_alpha = 0;
@@ -35,8 +32,8 @@ struct XGraphBaseKey {
 };
 
 // Two pictures of the widget's rectangle, kept in pixmaps of its size
-// (graph_picture.cpp): `base`, the panel with its grid and value labels,
-// which a new sample or view copies instead of drawing the card again; and
+// (graph_picture.cpp): `base`, the panel, which a new sample, scale or view
+// copies instead of drawing the card again; and
 // `plot`, everything but the crosshair and readout, from which a moving
 // pointer puts back where the readout was. Freed with the graph.
 struct XGraphPictures {
@@ -150,9 +147,9 @@ XGraphScale xgraph_scale(const XGraph&);
 // The positions [from, to) of a list of length len that the view shows.
 void xgraph_visible(const XGraph&, std::size_t len, std::size_t& from, std::size_t& to);
 // What the next draw changes when that is less than everything it covers:
-// a new look inside an unchanged panel and grid (new data, a new view)
-// changes the plot and the index labels; a moving pointer alone, the
-// readout where it was and where it goes. The count of rectangles, or -1
+// a new look on an unchanged panel (new data, a new scale or view) changes
+// what lies inside the panel's border; a moving pointer alone, the readout
+// where it was and where it goes. The count of rectangles, or -1
 // when the whole widget changes.
 inline constexpr int kXGraphMaxChanges = 8;
 int xgraph_changes(XGraph&, XRectangle out[kXGraphMaxChanges]);

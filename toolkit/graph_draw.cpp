@@ -380,28 +380,17 @@ Plot next_plot(XGraph& g, const SStyle& style, const XGraphScale& scale) {
 
 namespace {
 
-XGraphBaseKey base_key(const Plot& p, const SStyle& style) {
-    const XGraph& g = p.g;
+XGraphBaseKey base_key(const XGraph& g, const SStyle& style) {
     const xf::Design& d = xf::design_ref();
     XGraphBaseKey k;
     k.x0 = g.x0;
     k.y0 = g.y0;
     k.x1 = g.x1;
     k.y1 = g.y1;
-    k.left = p.px - g.x0;
-    k.bottom = p.scale.bottom;
-    k.top = p.scale.top;
-    k.step = p.scale.step;
-    k.first = p.scale.first;
-    k.ticks = p.scale.ticks;
-    k.usable = p.scale.usable;
     k.font = style.font ? style.font->fid : 0;
-    k.fg = style.fg;
-    k.border = style.border;
     k.style_bg = srgb_pixel(style.bg_rgb);
     k.style_border = srgb_pixel(style.border_rgb);
     k.panel = srgb_pixel(g.bg_rgb);
-    k.grid = srgb_pixel(g.grid_rgb);
     k.has_rgb = style.has_rgb;
     k.rounded = xf::rounded_enabled();
     k.radius_large = d.radius_scale_large;
@@ -469,19 +458,13 @@ void redraw_readout(XGraph& g, const Plot& p, const Readout* shown, const xf::Da
     if (!g.hover) xgraph_picture_drop_plot(g);
 }
 
-// The panel, the grid and the value labels drawn anew; kept as the base
-// picture when the frame redraws all of the widget. True when the panel is
-// a card.
+// The panel drawn anew; kept as the base picture when the frame redraws
+// all of the widget. True when the panel is a card.
 bool draw_base(XGraph& g, const Plot& p, const SStyle& style, const XGraphBaseKey& key,
                const xf::Damage* damage) {
     XSetForeground(g.dpy, g.gc, p.bg);
     const bool card = xf::draw_shell(g.dpy, g.win, g.gc, style, g.bg_rgb, xf::kRoundedPanel, 1.0,
                                      g.x0, g.y0, g.x1, g.y1, xf::kAdaptToTheme);
-    if (style.font) XSetFont(g.dpy, g.gc, style.font->fid);
-    // Value labels sit left of the plot and index labels below it: the
-    // widget's rectangle holds them; what belongs to the plot stays in it.
-    widget_clip_inside(g, 1);
-    if (p.scale.usable) draw_grid(p);
     XGraphPictures& pics = g.pictures;
     pics.base_valid = false;
     if ((!damage || xf::damage_covers(*damage, g.x0, g.y0, g.x1, g.y1)) &&
@@ -514,7 +497,6 @@ bool restore_base(XGraph& g, const SStyle& style, const xf::Damage& damage) {
         const XRectangle& r = damage.rects[i];
         xgraph_picture_put(g, g.pictures.base, {r.x, r.y, r.x + r.width, r.y + r.height});
     }
-    if (style.font) XSetFont(g.dpy, g.gc, style.font->fid);
     return g.pictures.base_card;
 }
 
@@ -574,15 +556,11 @@ int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
     if (look) {
         // Only a look drawn over the same base changes less than all.
         const XGraphPictures& pics = g.pictures;
-        if (!g.visible || !g.drawn.valid || !g.drawn.visible || !pics.base_valid || p.pw <= 0 ||
-            p.ph <= 0 || !(pics.base_key == base_key(p, style)))
+        if (!g.visible || !g.drawn.valid || !g.drawn.visible || !pics.base_valid ||
+            !(pics.base_key == base_key(g, style)))
             return -1;
-        // The plot (series, legend, readout) and the index ticks and
-        // labels below it, as far as their glyphs reach up.
-        const int ascent = style.font ? style.font->ascent : 0;
-        const XGraphBox plot = plot_box(p);
-        add(plot.x0, plot.y0, plot.x1, plot.y1);
-        add(g.x0 + 1, std::min(p.ay + 1, p.ay + 16 - ascent - 2), g.x1 - 1, g.y1 - 1);
+        // Grid, labels, series, legend and readout: all inside the border.
+        add(g.x0 + 1, g.y0 + 1, g.x1 - 1, g.y1 - 1);
         return n;
     }
     for (int k = 0; k < g.readout_count; ++k) out[n++] = g.readout_drawn[k];
@@ -594,7 +572,7 @@ int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
 bool xgraph_paints_own_rect(XGraph& g) {
     if (!g.visible || !g.pictures.base_valid) return false;
     const SStyle style = widget_style(g);
-    return g.pictures.base_key == base_key(next_plot(g, style, xgraph_scale(g)), style);
+    return g.pictures.base_key == base_key(g, style);
 }
 
 void XGraph::draw() {
@@ -609,10 +587,15 @@ void XGraph::draw() {
     if (damage && readout_alone(*this, p, *damage)) {
         redraw_readout(*this, p, shown, *damage);
     } else {
-        const XGraphBaseKey key = base_key(p, style);
+        const XGraphBaseKey key = base_key(*this, style);
         const bool card_border = damage && pictures.base_valid && pictures.base_key == key
                                      ? restore_base(*this, style, *damage)
                                      : draw_base(*this, p, style, key, damage);
+        if (style.font) XSetFont(dpy, gc, style.font->fid);
+        // Value labels sit left of the plot and index labels below it: the
+        // widget's rectangle holds them; what belongs to the plot stays in it.
+        widget_clip_inside(*this, 1);
+        if (scale.usable) draw_grid(p);
         if (needed(damage, plot_box(p))) {
             clip_to_plot(p);
             if (scale.usable && p.iw > 0) {

@@ -54,12 +54,14 @@ TEST(Interval, WaitInMillisecondsNeverEndsEarly) {
 }
 
 TEST(Interval, AxisLabelsGiveEachSampleItsOwnTime) {
-    const std::vector<std::string> labels =
-        x_axis_labels({0, 0.2, 1.0, 1.04, 2.5, 12, 59.96, 150.4});
+    // Written over longer labels that were there before.
+    std::vector<std::string> labels(9, "9999.9s");
+    x_axis_labels({0, 0.2, 1.0, 1.04, 2.5, 12, 59.96, 150.4}, labels);
     const std::vector<std::string> expected = {"0s",   "0.2s", "1s",  "1s",
                                                "2.5s", "12s",  "60s", "150s"};
     EXPECT_EQ(labels, expected);
-    EXPECT_TRUE(x_axis_labels({}).empty());
+    x_axis_labels({}, labels);
+    EXPECT_TRUE(labels.empty());
 }
 
 // Which interval texts are marked as unusable: anything but one number

@@ -1,6 +1,7 @@
 // XGraph::draw on a real window: the left margin, the plot frame, index
 // ticks, candles, the legend, the hover readout and its box, the outer
-// frame, and drawing that finishes where there is no scale.
+// frame, drawing that finishes where there is no scale, and what a new look
+// changes over the kept panel.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -318,6 +319,67 @@ TEST_F(Graphs, LegendAndTopLabelKeepClearOfLinesAndEdges) {
     EXPECT_EQ(read_pixels(20, 90, g.left, 10).count_not(toolkit_test::kWhite), 0);
     EXPECT_EQ(read_pixels(21, 101, g.left - 8, 2).count_not(toolkit_test::kWhite), 0);
     EXPECT_GT(read_pixels(21, 103, g.left - 8, 20).count_not(toolkit_test::kWhite), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// After a full draw the graph keeps a picture of its panel: a new look on
+// the same panel changes only what lies inside its border, so that frames
+// copy the panel instead of drawing it; whatever the panel itself depends
+// on changes the whole widget, and the kept picture is not used.
+TEST_F(Graphs, ANewLookOnTheSamePanelChangesOnlyItsInside) {
+    fonted_.add_style_ex("other", {40, 40, 40}, {40, 40, 40}, {0x10, 0x20, 0x30}, {0, 0, 0}, 0, 1,
+                         kFixed13);
+    struct Case {
+        const char* name;
+        void (*change)(XGraph&);
+        bool panel;  // the change reaches the panel
+    };
+    const Case cases[] = {
+        {"new values", [](XGraph& g) { g.series[0].values.back() = 90; }, false},
+        {"new scale", [](XGraph& g) { g.y_max = 250; }, false},
+        {"new view",
+         [](XGraph& g) {
+             g.view_start = 3;
+             g.view_span = 20;
+         },
+         false},
+        {"panel colour",
+         [](XGraph& g) {
+             g.bg_rgb = {10, 20, 30};
+         },
+         true},
+        {"another style", [](XGraph& g) { g.style_name = "other"; }, true},
+        {"wider", [](XGraph& g) { g.x1 += 10; }, true},
+        {"hidden", [](XGraph& g) { g.visible = false; }, true},
+        {"rounded", [](XGraph&) { DesignGuard::rounded(true); }, true},
+        {"softer shadow", [](XGraph&) { xf::design_ref().shadow_blur += 4; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesignGuard restored;
+        XGraph g = app_graph(30, true);
+        g.draw();
+        widget_look_drawn(g);
+        XRectangle out[kXGraphMaxChanges];
+        ASSERT_EQ(xgraph_changes(g, out), 0) << "nothing changed yet";
+        c.change(g);
+        g.mark_changed();
+        const int n = xgraph_changes(g, out);
+        if (c.panel) {
+            EXPECT_EQ(n, -1);
+            EXPECT_FALSE(xgraph_paints_own_rect(g));
+            continue;
+        }
+        ASSERT_EQ(n, 1);
+        EXPECT_EQ(out[0].x, 21);
+        EXPECT_EQ(out[0].y, 101);
+        EXPECT_EQ(out[0].width, 918);
+        EXPECT_EQ(out[0].height, 378);
+        EXPECT_TRUE(xgraph_paints_own_rect(g));
+    }
 }
 
 }  // namespace
