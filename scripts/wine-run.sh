@@ -6,7 +6,9 @@
 # ever. So the program writes into files, standard output is followed
 # from its file as it grows and standard error is passed on at the end.
 # SIGINT and SIGTERM are passed on to the program. The prefix is the
-# caller's WINEPREFIX (.ci/check-wine makes a private one).
+# caller's WINEPREFIX (.ci/check-wine makes a private one, and keeps one
+# Wine server booted on a display for the whole run: a server that this
+# script started without DISPLAY would serve no window to any X server).
 set -u
 export WINEDEBUG=-all
 dir=$(mktemp -d "${TMPDIR:-/tmp}/hopmeter-wine-XXXXXX") || exit 125

@@ -25,18 +25,24 @@ void pause_briefly() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
+// Makes fd the child's descriptor `to` and closes the original, so that the
+// program and whatever it starts hold only their three standard streams.
+void move_fd(int fd, int to) {
+    if (fd < 0 || fd == to) return;
+    dup2(fd, to);
+    close(fd);
+}
+
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env, int out_fd,
             const std::string& err_path, const std::function<void()>& in_child = {}) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
-    const int null_in = open("/dev/null", O_RDONLY);
-    if (null_in >= 0) dup2(null_in, 0);
-    const int out = out_fd >= 0 ? out_fd : open("/dev/null", O_WRONLY);
-    if (out >= 0) dup2(out, 1);
-    const int err =
-        open(err_path.empty() ? "/dev/null" : err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) dup2(err, 2);
+    move_fd(open("/dev/null", O_RDONLY), 0);
+    move_fd(out_fd >= 0 ? out_fd : open("/dev/null", O_WRONLY), 1);
+    move_fd(
+        open(err_path.empty() ? "/dev/null" : err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+        2);
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -103,8 +109,12 @@ bool Session::start_wrapped(const std::vector<std::string>& wrapper,
 bool Session::launch(const std::vector<std::string>& wrapper, const std::vector<std::string>& args,
                      const std::vector<std::string>& env, const std::function<void()>& in_child) {
     if (xvfb_.display().empty()) return false;
+    // Close-on-exec: a daemon the program starts (Wine's wineserver) must
+    // not keep the write end, or the reader would wait for end of file as
+    // long as that daemon lives. dup2 onto standard output clears the flag
+    // there only.
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
     char tmpl[] = "/tmp/hopmeter_e2e_err_XXXXXX";
     const int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
