@@ -88,7 +88,11 @@ struct ServerImage {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    // A value no pixel has, outside what was read (all of it when xwd failed).
+    uint32_t at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFF000000u;
+        return pixels[static_cast<size_t>(y) * width + x];
+    }
 };
 
 inline uint32_t be32(const unsigned char* p) {
