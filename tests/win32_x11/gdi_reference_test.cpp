@@ -42,9 +42,8 @@ class GdiReference : public ::testing::TestWithParam<Param> {};
 // difference must lie within one pixel of the same colour in the other
 // image, and the raw count must stay under a share of the pixels the
 // reference draws, plus a few. The shares follow what we reach per group;
-// pies and chords with wide pens under a raster operation differ along the
-// outline's inner edge; dots along shallow and steep lines can land one
-// pixel along from GDI's.
+// a wide chord's straight line can run one pixel beside GDI's; dots along
+// shallow and steep lines can land one pixel along from GDI's.
 struct Allowance {
     const char* group;
     double share;
@@ -59,8 +58,8 @@ constexpr Allowance kAllowed[] = {
     {"wide_rect", 0.05},
     {"wide_ellipse", 0.05},
     {"rop_ellipse_wide", 0.05},
-    {"rop_pie_wide", 0.15},
-    {"rop_chord_wide", 0.2},
+    {"rop_pie_wide", 0.1},
+    {"rop_chord_wide", 0.15},
     {"pie_ray", 0.15},
     {"chord_ray", 0.1},
     {"dash_diagonal", 0.25},

@@ -1,14 +1,16 @@
 // Closed shapes and curves: Rectangle, Polygon, Ellipse, Arc, Pie and Chord.
 //
 // Each shape is built as two span sets, the inside for the brush and the
-// outline for the pen, and painted once (paint_shape), so a raster
-// operation touches every pixel once. Boxes leave out their right and
-// bottom edges. Curves run counter-clockwise (on screen) from the ray
-// through the start point to the ray through the end point; equal points,
-// or points on one ray, give the whole ellipse; like LineTo, a curve leaves
-// out its last pixel. A wide pen strokes a whole ellipse as a polygon.
-// Limits: the arc direction is
-// always counter-clockwise (no SetArcDirection); wide arcs have no caps.
+// outline for the pen, and painted brush first (paint_shape): a one-pixel
+// frame goes over the whole fill, so a raster operation changes its pixels
+// twice, as GDI's does; a wide one is cut out of the fill. Boxes leave out
+// their right and bottom edges. Curves run counter-clockwise (on screen)
+// from the ray through the start point to the ray through the end point,
+// both from the box's centre; equal points, or points on one ray, give the
+// whole ellipse; like LineTo, an arc leaves out its last pixel. A wide pen
+// strokes a whole ellipse, a pie or a chord as a closed polygon. Limits:
+// the arc direction is always counter-clockwise (no SetArcDirection);
+// wide arcs (Arc) have no caps.
 #include "gdi_draw.h"
 
 #include <algorithm>
@@ -39,8 +41,9 @@ struct CurveTest {
     EllipseF e;
     double start, sweep;  // angles, radians; pixels are kept up to sweep - end_cut
     double end_cut;
-    PointF ps, pe;  // the curve's end points on the ellipse
-    double side;    // chord: sign of the arc's side of the line ps-pe
+    PointF ps, pe;              // the curve's end points on the ellipse
+    double side;                // chord: sign of the arc's side of the line ps-pe
+    PointF ps_box{}, pe_box{};  // where the rays from the box's centre meet it
     // One-pixel pies and chords: their lines' end pixels bound the inside.
     bool by_lines = false;
     POINT first{}, last{}, centre{};
@@ -90,6 +93,8 @@ CurveTest curve_test(Curve kind, const EllipseF& e, POINT s, POINT f) {
     t.sweep = sweep;
     t.ps = ellipse_ray_point(e, s.x, s.y);
     t.pe = ellipse_ray_point(e, f.x, f.y);
+    t.ps_box = ellipse_ray_point(e, s.x - 0.5, s.y - 0.5);
+    t.pe_box = ellipse_ray_point(e, f.x - 0.5, f.y - 0.5);
     // The curve leaves out its last pixel, as LineTo leaves out its end
     // point: it stops one pixel of its length short of the end ray.
     double reach = std::max(std::hypot(t.pe.x - e.cx, t.pe.y - e.cy), 1.0);
@@ -263,25 +268,50 @@ void curve_lines(const DcObj& dc, const CurveTest& t, const ScanWindow& w, SpanS
     }
 }
 
+// The whole pixels of the ellipse of pixel centres from parameter angle a0
+// to a1, a vertex about every 0.9 pixels of its length (see below).
+void flatten_arc(const EllipseF& e, double a0, double a1, std::vector<POINT>& pts) {
+    constexpr int kMaxVertices = 4096;
+    constexpr double kSpacing = 0.9;
+    double rx = std::max(e.rx - 0.5, 0.0), ry = std::max(e.ry - 0.5, 0.0);
+    double length = (a1 - a0) * std::sqrt((rx * rx + ry * ry) / 2);
+    int n = std::clamp(int(std::ceil(length / kSpacing)), 8, kMaxVertices);
+    pts.clear();
+    for (int i = 0; i <= n; ++i) {
+        double a = a0 + (a1 - a0) * i / n;
+        POINT p = {LONG(std::floor(e.cx + rx * std::cos(a) + 0.5)),
+                   LONG(std::floor(e.cy - ry * std::sin(a) + 0.5))};
+        if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
+    }
+}
+
 // A wide pen draws a whole ellipse by stroking the closed polygon of whole
 // pixels through the ellipse of pixel centres, a vertex about every 0.9
 // pixels of its length: its joins and rounded edges then fall where GDI's
 // do (GDI strokes the flattened curve the same way; how finely it
 // flattens is not known, the spacing is the one closest to its pixels).
-void wide_ellipse_outline(const PenObj& pen, const EllipseF& e, const ScanWindow& w, SpanSet& on,
-                          SpanSet& off) {
-    constexpr int kMaxVertices = 4096;
-    constexpr double kSpacing = 0.9;
-    double rx = std::max(e.rx - 0.5, 0.0), ry = std::max(e.ry - 0.5, 0.0);
-    double length = 2 * M_PI * std::sqrt((rx * rx + ry * ry) / 2);
-    int n = std::clamp(int(std::ceil(length / kSpacing)), 8, kMaxVertices);
+// A pie or chord is stroked the same way as GDI strokes the figure: the
+// arc from where the start ray meets the ellipse to where the end ray
+// does, then the straight lines (through the box's centre for a pie) back
+// to the start, one closed path with its joins.
+void wide_curve_outline(const PenObj& pen, const CurveTest& t, const ScanWindow& w, SpanSet& on,
+                        SpanSet& off) {
+    const EllipseF& e = t.e;
     thread_local std::vector<POINT> pts;
-    pts.clear();
-    for (int i = 0; i < n; ++i) {
-        double a = 2 * M_PI * i / n;
-        POINT p = {LONG(std::floor(e.cx + rx * std::cos(a) + 0.5)),
-                   LONG(std::floor(e.cy - ry * std::sin(a) + 0.5))};
-        if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
+    if (t.full) {
+        flatten_arc(e, 0, 2 * M_PI, pts);
+    } else {
+        double rx = std::max(e.rx - 0.5, 0.0), ry = std::max(e.ry - 0.5, 0.0);
+        auto param = [&](PointF p) {
+            return std::atan2(ry > 0 ? -(p.y - e.cy) / ry : 0, rx > 0 ? (p.x - e.cx) / rx : 0);
+        };
+        double a0 = param(t.ps_box), a1 = param(t.pe_box);
+        if (a1 <= a0) a1 += 2 * M_PI;
+        flatten_arc(e, a0, a1, pts);
+        if (t.kind == Curve::pie) {
+            POINT c = {LONG(std::floor(e.cx + 0.5)), LONG(std::floor(e.cy + 0.5))};
+            if (c.x != pts.back().x || c.y != pts.back().y) pts.push_back(c);
+        }
     }
     while (pts.size() > 1 && pts.back().x == pts[0].x && pts.back().y == pts[0].y) pts.pop_back();
     pen_path_spans(pen, pts.data(), int(pts.size()), PathShape::closed, w, on, off);
@@ -316,10 +346,8 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
         test.by_lines = true;
         // Searched around where the rays, moved to the centre of the
         // pixels, meet the ellipse.
-        PointF ray_s = ellipse_ray_point(e, s.x - 0.5, s.y - 0.5);
-        PointF ray_f = ellipse_ray_point(e, f.x - 0.5, f.y - 0.5);
-        test.first = arc_end_pixel(test, outer, ray_s, ArcEnd::first);
-        test.last = arc_end_pixel(test, outer, ray_f, ArcEnd::last);
+        test.first = arc_end_pixel(test, outer, test.ps_box, ArcEnd::first);
+        test.last = arc_end_pixel(test, outer, test.pe_box, ArcEnd::last);
         test.centre = {LONG(std::floor(e.cx + 0.5)), LONG(std::floor(e.cy + 0.5))};
         double mid = test.start + test.sweep / 2;
         PointF m = ellipse_ray_point(e, e.cx + std::cos(mid), e.cy - std::sin(mid));
@@ -331,7 +359,9 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
     fill.boxes.clear(), on.boxes.clear(), off.boxes.clear();
     int y0 = std::max(int(std::floor(e.cy - e.ry + outer)) - 1, w.y0);
     int y1 = std::min(int(std::ceil(e.cy + e.ry - outer)) + 2, w.y1);
-    bool stroked = !null_pen && pen.geometric && pen.width > 1 && kind == Curve::ellipse;
+    // Wide pens stroke whole ellipses, pies and chords as closed paths.
+    bool stroked = !null_pen && pen.geometric && pen.width > 1 &&
+                   (kind == Curve::ellipse || (!test.full && kind != Curve::arc));
     for (int y = y0; y < y1; ++y) {
         int ox0, ox1, ix0, ix1;
         bool has_outer = ellipse_row(e, outer, y, &ox0, &ox1);
@@ -349,15 +379,16 @@ void draw_curve(DcObj& dc, int l, int t, int r, int b, POINT s, POINT f, Curve k
         }
         // Under a stroked outline the brush fills the whole ellipse; the
         // outline is cut out of it when painting.
-        if (stroked && has_outer) add_kept(fill, y, ox0, ox1, w, [](int, int) { return true; });
+        if (stroked && has_outer)
+            add_kept(fill, y, ox0, ox1, w, [&](int x, int yy) { return test.inside(x, yy); });
         // Under a one-pixel frame the brush covers the whole shape.
         int fx0 = thin ? ox0 : ix0, fx1 = thin ? ox1 : ix1;
         if (!stroked && kind != Curve::arc && !test.by_lines && (thin ? has_outer : has_inner))
             add_kept(fill, y, fx0, fx1, w, [&](int x, int yy) { return test.inside(x, yy); });
     }
-    if (stroked) wide_ellipse_outline(pen, e, w, on, off);
+    if (stroked) wide_curve_outline(pen, test, w, on, off);
     if (test.by_lines) lined_fill(test, outer, w, fill);
-    if (!null_pen) curve_lines(dc, test, w, on, off);
+    if (!null_pen && !stroked) curve_lines(dc, test, w, on, off);
     fill.shift_from(0, o.x, o.y), on.shift_from(0, o.x, o.y), off.shift_from(0, o.x, o.y);
     paint_shape(dc, fill, on, off, thin ? Frame::over_fill : Frame::cut_from_fill);
 }
