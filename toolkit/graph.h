@@ -93,6 +93,16 @@ struct XGraph : WidgetCommon {
     std::int32_t readout_count = 0;
     XRectangle readout_drawn[3] = {};
     XGraphPictures pictures;
+    // What the last draw of the data covered inside the panel, at the
+    // scale and margin it was drawn with: the series (as high and low as
+    // they reach, across the plot), the legend and the index labels.
+    struct DataInk {
+        bool valid = false;
+        double bottom = 0, top = 0, step = 0, first = 0;
+        std::int32_t ticks = 0, left = 0;
+        std::int32_t count = 0;
+        XRectangle boxes[3] = {};
+    } data_ink;
     Srgb bg_rgb;
     Srgb grid_rgb;
     Srgb axis_rgb;
@@ -147,11 +157,13 @@ XGraphScale xgraph_scale(const XGraph&);
 // The positions [from, to) of a list of length len that the view shows.
 void xgraph_visible(const XGraph&, std::size_t len, std::size_t& from, std::size_t& to);
 // What the next draw changes when that is less than everything it covers:
-// a new look on an unchanged panel (new data, a new scale or view) changes
-// what lies inside the panel's border; a moving pointer alone, the readout
-// where it was and where it goes. The count of rectangles, or -1
+// a new look on an unchanged panel at the same scale (new data, a new
+// view) changes the series, legend, index labels and readout where they
+// were and where they go; at a new scale, what lies inside the panel's
+// border; a moving pointer alone, the readout where it was and where it
+// goes. The count of rectangles, or -1
 // when the whole widget changes.
-inline constexpr int kXGraphMaxChanges = 8;
+inline constexpr int kXGraphMaxChanges = 16;
 int xgraph_changes(XGraph&, XRectangle out[kXGraphMaxChanges]);
 // The next draw paints every pixel of the frame's damage inside the
 // widget's rectangle from a kept picture, so nothing there needs clearing

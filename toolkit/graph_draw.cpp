@@ -542,6 +542,89 @@ Plot plot_for(XGraph& g, const SStyle& style, const XGraphScale& scale) {
 
 }  // namespace
 
+// The rectangle of [x0, x1) x [y0, y1) cut to the box; false when empty.
+bool rect_in(int x0, int y0, int x1, int y1, const XGraphBox& b, XRectangle& out) {
+    x0 = std::max(x0, b.x0);
+    y0 = std::max(y0, b.y0);
+    x1 = std::min(x1, b.x1);
+    y1 = std::min(y1, b.y1);
+    if (x0 >= x1 || y0 >= y1) return false;
+    out = {static_cast<short>(x0), static_cast<short>(y0), static_cast<unsigned short>(x1 - x0),
+           static_cast<unsigned short>(y1 - y0)};
+    return true;
+}
+
+// How far a two-pixel line reaches beyond its points: its mitred joins
+// run out up to ten half widths.
+constexpr int kLineReach = 12;
+
+// Where the data is drawn inside the panel (XGraph::DataInk).
+int data_boxes(const Plot& p, XRectangle out[3]) {
+    const XGraph& g = p.g;
+    const XGraphBox plot = plot_box(p);
+    int n = 0;
+    int lo = kCoordMax, hi = kCoordMin;
+    if (p.scale.usable && p.iw > 0) {
+        for (const XGraph::Series& s : g.series) {
+            const bool line = s.kind == XGraph::Series::kLine;
+            std::size_t from, to;
+            xgraph_visible(g, line ? s.values.size() : s.bars.size(), from, to);
+            if (line && from > 0) --from;
+            if (line && to < s.values.size()) ++to;
+            for (std::size_t i = from; i < to; ++i) {
+                const double top = line ? s.values[i] : s.bars[i].high;
+                const double bottom = line ? s.values[i] : s.bars[i].low;
+                if (std::isfinite(top)) hi = std::max(hi, p.y(top));
+                if (std::isfinite(bottom)) lo = std::min(lo, p.y(bottom));
+                if (std::isfinite(top)) lo = std::min(lo, p.y(top));
+                if (std::isfinite(bottom)) hi = std::max(hi, p.y(bottom));
+            }
+        }
+    }
+    if (lo <= hi && rect_in(plot.x0, lo - kLineReach, plot.x1, hi + kLineReach + 1, plot, out[n]))
+        ++n;
+    // The legend's backgrounds, as draw_legend lays them out.
+    int right = 0;
+    for (const XGraph::Series& s : g.series) {
+        g_text.assign(s.name);
+        double v;
+        if (latest_value(s, v)) {
+            g_text.push_back(' ');
+            XGraph::fmt_append(v, g_text);
+        }
+        right = std::max(right, p.px + 32 + (p.style.font ? width_of(p, g_text) : 0) + 3);
+    }
+    const long long rows = static_cast<long long>(g.series.size());
+    if (rows > 0 &&
+        rect_in(p.px + 5, g.y0 + 10, std::max(right, p.px + 26) + 2,
+                static_cast<int>(std::min<long long>(g.y0 + 10 + 16 * rows + 2, kCoordMax)), plot,
+                out[n]))
+        ++n;
+    const int ascent = p.style.font ? p.style.font->ascent : 0;
+    if (rect_in(g.x0 + 1, std::min(p.ay + 1, p.ay + 16 - ascent - 2), g.x1 - 1, g.y1 - 1,
+                {g.x0, g.y0, g.x1, g.y1}, out[n]))
+        ++n;
+    return n;
+}
+
+void record_data_ink(XGraph& g, const Plot& p) {
+    XGraph::DataInk& d = g.data_ink;
+    d.valid = true;
+    d.bottom = p.scale.bottom;
+    d.top = p.scale.top;
+    d.step = p.scale.step;
+    d.first = p.scale.first;
+    d.ticks = p.scale.ticks;
+    d.left = p.px - g.x0;
+    d.count = data_boxes(p, d.boxes);
+}
+
+bool same_scale(const XGraph::DataInk& d, const Plot& p) {
+    return d.valid && d.bottom == p.scale.bottom && d.top == p.scale.top &&
+           d.step == p.scale.step && d.first == p.scale.first && d.ticks == p.scale.ticks &&
+           d.left == p.px - p.g.x0;
+}
+
 int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
     const bool look = widget_look_changed(g);
     if (!look && !g.hover_moved) return 0;
@@ -559,9 +642,13 @@ int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
         if (!g.visible || !g.drawn.valid || !g.drawn.visible || !pics.base_valid ||
             !(pics.base_key == base_key(g, style)))
             return -1;
-        // Grid, labels, series, legend and readout: all inside the border.
-        add(g.x0 + 1, g.y0 + 1, g.x1 - 1, g.y1 - 1);
-        return n;
+        if (!same_scale(g.data_ink, p)) {
+            // Grid, labels, series, legend and readout: all inside the border.
+            add(g.x0 + 1, g.y0 + 1, g.x1 - 1, g.y1 - 1);
+            return n;
+        }
+        for (int k = 0; k < g.data_ink.count; ++k) out[n++] = g.data_ink.boxes[k];
+        n += data_boxes(p, out + n);
     }
     for (int k = 0; k < g.readout_count; ++k) out[n++] = g.readout_drawn[k];
     Readout r;
@@ -621,6 +708,7 @@ void XGraph::draw() {
         keep_plot(*this, p, shown != nullptr, damage);
         draw_readout(p, shown, Dashes::Pen);
         widget_clip_none(*this);
+        record_data_ink(*this, p);
         if (card_border) {
             // The card brought its own border; the flag is taken.
             xf::shell_rounded_flag() = false;

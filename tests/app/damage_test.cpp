@@ -224,6 +224,14 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
         {"hover after the sample", [&] { event(pointer_event(MotionNotify, 300, 200, 0)); }},
         {"a higher sample", [&] { sample(90000); }},
         {"hover after the new scale", [&] { event(pointer_event(MotionNotify, 500, 420, 0)); }},
+        {"a zigzag fills the history",
+         [&] {
+             for (int i = 0; i < 60; ++i) sample(i % 2 ? 1000 : 900);
+         }},
+        {"its lowest samples leave it on the same scale",
+         [&] {
+             for (int i = 0; i < 60; ++i) sample(i % 2 ? 1000 : 960);
+         }},
         {"resized while hovered", [&] { resize(900, 640); }},
         {"hover in the smaller window", [&] { event(pointer_event(MotionNotify, 520, 300, 0)); }},
         {"resized back", [&] { resize(960, 680); }},

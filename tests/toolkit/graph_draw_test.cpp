@@ -6,6 +6,7 @@
 
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "design_guard.h"
@@ -326,41 +327,48 @@ TEST_F(Graphs, LegendAndTopLabelKeepClearOfLinesAndEdges) {
 namespace {
 
 // After a full draw the graph keeps a picture of its panel: a new look on
-// the same panel changes only what lies inside its border, so that frames
-// copy the panel instead of drawing it; whatever the panel itself depends
-// on changes the whole widget, and the kept picture is not used.
+// the same panel changes only what lies inside its border (at the same
+// scale only where the data is drawn), so that frames copy the panel
+// instead of drawing it; whatever the panel itself depends on changes the
+// whole widget, and the kept picture is not used.
 TEST_F(Graphs, ANewLookOnTheSamePanelChangesOnlyItsInside) {
     fonted_.add_style_ex("other", {40, 40, 40}, {40, 40, 40}, {0x10, 0x20, 0x30}, {0, 0, 0}, 0, 1,
                          kFixed13);
+    enum Reach { Data, Inside, Panel };
     struct Case {
         const char* name;
         void (*change)(XGraph&);
-        bool panel;  // the change reaches the panel
+        Reach reach;
     };
     const Case cases[] = {
-        {"new values", [](XGraph& g) { g.series[0].values.back() = 90; }, false},
-        {"new scale", [](XGraph& g) { g.y_max = 250; }, false},
+        {"new values", [](XGraph& g) { g.series[0].values.back() = 42.5; }, Data},
         {"new view",
          [](XGraph& g) {
              g.view_start = 3;
              g.view_span = 20;
          },
-         false},
+         Data},
+        {"new scale", [](XGraph& g) { g.y_max = 250; }, Inside},
         {"panel colour",
          [](XGraph& g) {
              g.bg_rgb = {10, 20, 30};
          },
-         true},
-        {"another style", [](XGraph& g) { g.style_name = "other"; }, true},
-        {"wider", [](XGraph& g) { g.x1 += 10; }, true},
-        {"hidden", [](XGraph& g) { g.visible = false; }, true},
-        {"rounded", [](XGraph&) { DesignGuard::rounded(true); }, true},
-        {"softer shadow", [](XGraph&) { xf::design_ref().shadow_blur += 4; }, true},
+         Panel},
+        {"another style", [](XGraph& g) { g.style_name = "other"; }, Panel},
+        {"wider", [](XGraph& g) { g.x1 += 10; }, Panel},
+        {"hidden", [](XGraph& g) { g.visible = false; }, Panel},
+        {"rounded", [](XGraph&) { DesignGuard::rounded(true); }, Panel},
+        {"softer shadow", [](XGraph&) { xf::design_ref().shadow_blur += 4; }, Panel},
     };
+    const XRectangle inside = {21, 101, 918, 378};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DesignGuard restored;
         XGraph g = app_graph(30, true);
+        // Values over a band of the plot, so that the data leaves some of
+        // it alone.
+        for (std::size_t i = 0; i < g.series[0].values.size(); ++i)
+            g.series[0].values[i] = 40 + static_cast<double>(i % 3);
         g.draw();
         widget_look_drawn(g);
         XRectangle out[kXGraphMaxChanges];
@@ -368,17 +376,30 @@ TEST_F(Graphs, ANewLookOnTheSamePanelChangesOnlyItsInside) {
         c.change(g);
         g.mark_changed();
         const int n = xgraph_changes(g, out);
-        if (c.panel) {
+        if (c.reach == Panel) {
             EXPECT_EQ(n, -1);
             EXPECT_FALSE(xgraph_paints_own_rect(g));
             continue;
         }
-        ASSERT_EQ(n, 1);
-        EXPECT_EQ(out[0].x, 21);
-        EXPECT_EQ(out[0].y, 101);
-        EXPECT_EQ(out[0].width, 918);
-        EXPECT_EQ(out[0].height, 378);
         EXPECT_TRUE(xgraph_paints_own_rect(g));
+        if (c.reach == Inside) {
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(std::tie(out[0].x, out[0].y, out[0].width, out[0].height),
+                      std::tie(inside.x, inside.y, inside.width, inside.height));
+            continue;
+        }
+        ASSERT_GT(n, 0);
+        long long area = 0;
+        for (int k = 0; k < n; ++k) {
+            const XRectangle& r = out[k];
+            EXPECT_TRUE(r.x >= inside.x && r.y >= inside.y &&
+                        r.x + r.width <= inside.x + inside.width &&
+                        r.y + r.height <= inside.y + inside.height)
+                << "rectangle " << k << " leaves the inside";
+            area += static_cast<long long>(r.width) * r.height;
+        }
+        EXPECT_LT(area, static_cast<long long>(inside.width) * inside.height / 2)
+            << "the band of data and the labels are less than half the inside";
     }
 }
 
