@@ -46,6 +46,18 @@ ArcEnds arc_points(int x, int y, int width, int height, int angle1, int angle2) 
     return e;
 }
 
+// Sets one pixel to the colour whatever the GC's function. Microsoft's
+// documentation has SetPixelV set "the pixel ... to the closest
+// approximation of the specified color" and the mix mode combine "pens and
+// interiors of filled objects" only, but Wine applies the mix mode to
+// SetPixelV as well; copy mode for the one call gives the same pixel on
+// both.
+void set_pixel(HDC dc, int x, int y, COLORREF colour) {
+    const int mode = SetROP2(dc, R2_COPYPEN);
+    SetPixelV(dc, x, y, colour);
+    if (mode) SetROP2(dc, mode);
+}
+
 // Runs draw(dc, gc) with the GC applied to drawable d, which changes within
 // bounds (null: anywhere); 0 when d has no buffer or no GC is at hand.
 template <typename Draw>
@@ -166,7 +178,7 @@ extern "C" {
 
 int XDrawPoint(Display*, Drawable d, GC gc, int x, int y) {
     return draw_into(d, gc, Fill::kHollow,
-                     [&](HDC dc, const _XGC& g) { SetPixelV(dc, x, y, colorref(g.foreground)); });
+                     [&](HDC dc, const _XGC& g) { set_pixel(dc, x, y, colorref(g.foreground)); });
 }
 
 int XDrawPoints(Display* display, Drawable d, GC gc, XPoint* points, int n, int mode) {
@@ -183,7 +195,7 @@ int XDrawLine(Display*, Drawable d, GC gc, int x1, int y1, int x2, int y2) {
     return draw_into(d, gc, Fill::kHollow, [&](HDC dc, const _XGC& g) {
         MoveToEx(dc, x1, y1, nullptr);
         LineTo(dc, x2, y2);
-        SetPixelV(dc, x2, y2, colorref(g.foreground));
+        set_pixel(dc, x2, y2, colorref(g.foreground));
     });
 }
 
@@ -193,7 +205,7 @@ int XDrawLines(Display*, Drawable d, GC gc, XPoint* points, int n, int mode) {
     const std::vector<POINT>& pts = absolute_points(points, n, mode);
     return draw_into(d, gc, Fill::kHollow, [&](HDC dc, const _XGC& g) {
         Polyline(dc, pts.data(), n);
-        SetPixelV(dc, pts.back().x, pts.back().y, colorref(g.foreground));
+        set_pixel(dc, pts.back().x, pts.back().y, colorref(g.foreground));
     });
 }
 

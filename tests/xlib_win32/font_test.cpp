@@ -6,10 +6,36 @@
 #include <cstring>
 #include <string>
 
+// <windows.h> before xlib.h, whose ControlMask macro would break it.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "support.h"
 #include "xlib/xlib.h"
 
 namespace {
+
+// Whether GDI has the face itself rather than a stand-in for it. Wine has
+// no Consolas; our Linux Win32 maps it to a face of its metrics.
+bool face_installed(const wchar_t* face) {
+#ifdef _WIN32
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontW(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             FIXED_PITCH | FF_MODERN, face);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t got[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, got);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    return wcscmp(got, face) == 0;
+#else
+    (void)face;
+    return true;
+#endif
+}
 
 constexpr uint32_t kPaper = 0xFFFFFF;
 
@@ -64,6 +90,8 @@ class XlibFontTest : public ::testing::Test {
 // The program's labels are laid out for the design's 13-pixel Consolas
 // cells of 7 pixels: "Interval(s):" has 85 pixels of room.
 TEST_F(XlibFontTest, TextTakesTheRoomOfTheDesignFace) {
+    // scripts/check-on-windows.cmd shows the faces on a real Windows.
+    if (!face_installed(L"Consolas")) GTEST_SKIP() << "no Consolas here (Wine)";
     struct Case {
         const char* font;
         const char* text;
