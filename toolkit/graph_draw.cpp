@@ -444,10 +444,21 @@ bool readout_alone(const XGraph& g, const Plot& p, const xf::Damage& damage) {
 // readout is drawn where it is now.
 void redraw_readout(XGraph& g, const Plot& p, const Readout* shown, const xf::Damage& damage) {
     const XGraphBox plot = plot_box(p);
+    XRectangle now[3];
+    const int fresh = readout_rects(p, shown, now);
+    auto box_of = [](const XRectangle& r) {
+        return XGraphBox{r.x, r.y, r.x + r.width, r.y + r.height};
+    };
     for (int i = 0; i < damage.count; ++i) {
         const XRectangle& r = damage.rects[i];
         if (!inside(r, plot)) continue;
-        xgraph_picture_put(g, g.pictures.plot, {r.x, r.y, r.x + r.width, r.y + r.height});
+        // Where only the new readout goes, the window shows the plot
+        // already: the last draw drew no readout there.
+        bool was_drawn = false, goes_there = false;
+        for (int k = 0; k < g.readout_count; ++k) was_drawn |= meets(r, box_of(g.readout_drawn[k]));
+        for (int k = 0; k < fresh; ++k) goes_there |= inside(r, box_of(now[k]));
+        if (goes_there && !was_drawn) continue;
+        xgraph_picture_put(g, g.pictures.plot, box_of(r));
     }
     clip_to_plot(p);
     // The window's plot is the picture now: the crosshair's dashes can be
