@@ -1,14 +1,19 @@
 // qz_write_png_rgb: the exact bytes of the smallest file, the stored-block
 // layout around the 65535-byte block limit, round trips through libpng and
 // zlib (independent decoders that check every CRC and the Adler-32), the
-// directory rule, and write failures under a file-size limit.
+// directory rule, and write failures under a file-size limit. A Windows
+// build has neither library, links nor file-size limits: there the files
+// are read back by the test's own reader of stored blocks (stored_png.h),
+// which the other builds run beside libpng.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
+#endif
 
 #include <csetjmp>
 #include <csignal>
@@ -24,6 +29,7 @@
 #include <vector>
 
 #include "common/png_writer.h"
+#include "stored_png.h"
 #include "temp_dir.h"
 
 namespace {
@@ -58,19 +64,35 @@ std::uint32_t be32(const Bytes& b, std::size_t at) {
            std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
 
-// --- libpng decoding (setjmp error handling; no C++ objects are created
-// between setjmp and a possible longjmp) ---
+// --- Decoding ---
+
+constexpr int kColourRgb = 2, kNoInterlace = 0;
 
 struct Decoded {
     bool ok = false;
-    png_uint_32 width = 0;
-    png_uint_32 height = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
     int bit_depth = 0;
     int color_type = 0;
     int interlace = 0;
     Bytes pixels;
-    std::string problems;  // libpng errors and warnings
+    std::string problems;  // the reader's errors and warnings
 };
+
+// The test's own reader of stored blocks, on every system.
+Decoded decode_stored(const std::string& path) {
+    const testsupport::StoredPng png = testsupport::read_stored_png(read_bytes(path));
+    return {png.ok,         png.width,     png.height, png.bit_depth,
+            png.color_type, png.interlace, png.pixels, png.problems};
+}
+
+#ifdef _WIN32
+Decoded decode_png(const std::string& path) {
+    return decode_stored(path);
+}
+#else
+// libpng (setjmp error handling; no C++ objects are created between
+// setjmp and a possible longjmp).
 
 void on_png_error(png_structp png, png_const_charp msg) {
     static_cast<Decoded*>(png_get_error_ptr(png))->problems += std::string("error: ") + msg;
@@ -91,8 +113,11 @@ void decode_stream(std::FILE* f, Decoded* d) {
     }
     png_init_io(png, f);
     png_read_info(png, info);
-    png_get_IHDR(png, info, &d->width, &d->height, &d->bit_depth, &d->color_type, &d->interlace,
-                 nullptr, nullptr);
+    png_uint_32 width = 0, height = 0;
+    png_get_IHDR(png, info, &width, &height, &d->bit_depth, &d->color_type, &d->interlace, nullptr,
+                 nullptr);
+    d->width = width;
+    d->height = height;
     std::size_t row = png_get_rowbytes(png, info);
     d->pixels.resize(row * d->height);
     for (png_uint_32 y = 0; y < d->height; ++y) png_read_row(png, &d->pixels[y * row], nullptr);
@@ -107,8 +132,14 @@ Decoded decode_png(const std::string& path) {
     if (f == nullptr) return d;
     decode_stream(f, &d);
     std::fclose(f);
+    // The own reader must agree with libpng, so that it stands in on
+    // Windows for good reason.
+    const Decoded own = decode_stored(path);
+    EXPECT_EQ(own.ok, d.ok) << own.problems;
+    EXPECT_TRUE(own.pixels == d.pixels);
     return d;
 }
+#endif
 
 // --- File structure ---
 
@@ -117,7 +148,8 @@ struct Chunk {
     Bytes data;
 };
 
-// Walks the chunks after the signature; checks each CRC with zlib's crc32.
+// Walks the chunks after the signature; checks each CRC with the reader's
+// own CRC-32.
 std::vector<Chunk> split_chunks(const Bytes& file) {
     std::vector<Chunk> chunks;
     std::size_t at = 8;
@@ -127,7 +159,7 @@ std::vector<Chunk> split_chunks(const Bytes& file) {
         Chunk c;
         c.type.assign(file.begin() + at + 4, file.begin() + at + 8);
         c.data.assign(file.begin() + at + 8, file.begin() + at + 8 + len);
-        std::uint32_t crc = std::uint32_t(::crc32(0, &file[at + 4], 4 + len));
+        std::uint32_t crc = testsupport::png_crc(&file[at + 4], 4 + std::size_t(len));
         EXPECT_EQ(be32(file, at + 8 + len), crc) << c.type << " CRC";
         chunks.push_back(std::move(c));
         at += 12 + len;
@@ -211,6 +243,7 @@ TEST(PngChecksums, MatchKnownValuesAndZlib) {
         EXPECT_EQ(qz_crc32(c.data.data(), c.data.size()), c.crc);
         EXPECT_EQ(qz_adler32(c.data.data(), c.data.size()), c.adler);
     }
+#ifndef _WIN32
     // Long runs of 0xFF push both Adler sums to the modulo most often; a
     // split computation must agree with one pass.
     for (Bytes big : {Bytes(1 << 20, 0xFF), random_rgb(700, 500, 7)}) {
@@ -223,7 +256,10 @@ TEST(PngChecksums, MatchKnownValuesAndZlib) {
         EXPECT_EQ(qz_adler32(big.data() + half, big.size() - half, qz_adler32(big.data(), half)),
                   adler);
     }
+#endif
 }
+
+#ifndef _WIN32
 
 // The wide steps (16 and 64 bytes, and the runs of the Adler sums) hand
 // their remainders to narrower loops: every length up to a few steps, at
@@ -248,6 +284,8 @@ TEST(PngChecksums, AgreeWithZlibAtEveryLengthAndAlignment) {
                   std::uint32_t(::adler32(1, data.data(), unsigned(length))));
     }
 }
+
+#endif
 
 // --- Sizes around the stored-block limit ---
 
@@ -284,6 +322,7 @@ TEST(PngWriter, ImagesOfSeveralSizesDecodeToTheSamePixels) {
         EXPECT_EQ(chunks[2].type, "IEND");
         EXPECT_EQ(stored_block_lengths(chunks[1].data), c.blocks);
 
+#ifndef _WIN32
         // zlib checks the Adler-32 while inflating.
         Bytes inflated(filtered);
         uLongf size = filtered;
@@ -291,15 +330,16 @@ TEST(PngWriter, ImagesOfSeveralSizesDecodeToTheSamePixels) {
             ::uncompress(inflated.data(), &size, chunks[1].data.data(), chunks[1].data.size()),
             Z_OK);
         EXPECT_EQ(size, filtered);
+#endif
 
         Decoded d = decode_png(path);
         ASSERT_TRUE(d.ok) << d.problems;
         EXPECT_EQ(d.problems, "");
-        EXPECT_EQ(d.width, png_uint_32(c.width));
-        EXPECT_EQ(d.height, png_uint_32(c.height));
+        EXPECT_EQ(d.width, std::uint32_t(c.width));
+        EXPECT_EQ(d.height, std::uint32_t(c.height));
         EXPECT_EQ(d.bit_depth, 8);
-        EXPECT_EQ(d.color_type, PNG_COLOR_TYPE_RGB);
-        EXPECT_EQ(d.interlace, PNG_INTERLACE_NONE);
+        EXPECT_EQ(d.color_type, kColourRgb);
+        EXPECT_EQ(d.interlace, kNoInterlace);
         EXPECT_TRUE(d.pixels == rgb);
     }
 }
@@ -318,6 +358,7 @@ TEST(PngWriter, ReplacesALongerExistingFileWhole) {
     EXPECT_TRUE(d.pixels == rgb);
 }
 
+#ifndef _WIN32
 // The picture is written beside the target and renamed over it: a link to
 // the picture must stay a link, and the picture keep its permissions.
 TEST(PngWriter, ReplacingKeepsTheLinkAndThePermissions) {
@@ -337,6 +378,7 @@ TEST(PngWriter, ReplacingKeepsTheLinkAndThePermissions) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
+#endif
 
 // --- Paths and bad input ---
 
@@ -353,7 +395,12 @@ TEST(PngWriter, CreatesMissingDirectoriesAndReportsImpossibleOnes) {
     std::string blocked = dir.file("plain/sub/win.png");
     err.clear();
     EXPECT_FALSE(qz_write_png_rgb(blocked, 1, 1, {1, 2, 3}, err));
-    EXPECT_EQ(err, "cannot write screenshot " + blocked + ": Not a directory");
+    // The system's words for the reason differ (Windows has no ENOTDIR).
+    const std::string said = "cannot write screenshot " + blocked + ": ";
+    EXPECT_EQ(err.substr(0, said.size()), said);
+#ifndef _WIN32
+    EXPECT_EQ(err, said + "Not a directory");
+#endif
 }
 
 TEST(PngWriter, RefusesImpossibleImagesWithoutCreatingAFile) {
@@ -381,6 +428,7 @@ TEST(PngWriter, RefusesImpossibleImagesWithoutCreatingAFile) {
     }
 }
 
+#ifndef _WIN32
 // --- Write failures ---
 
 struct ChildResult {
@@ -459,5 +507,6 @@ TEST(PngWriter, FailedWritesAreReportedAndLeaveThePreviousFile) {
     EXPECT_TRUE(r.returned_true) << r.err;
     EXPECT_EQ(read_bytes(path).size(), std::size_t(whole));
 }
+#endif
 
 }  // namespace
