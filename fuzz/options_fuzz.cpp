@@ -1,7 +1,8 @@
 // The common option parser on any command line: the input is split at NUL
 // bytes into arguments. Whatever it is, the parser answers 0, 1 or 2, and
-// an accepted interval is a finite number of at least the shortest one
-// allowed.
+// what it accepts is in range: a finite interval of at least the shortest
+// one allowed, a window size within 200x150..7680x4320 (or none), --top
+// within 1..20 (or off).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,9 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int r = qz_options_parse(static_cast<int>(args.size()), argv.data(), "hopmeter", "1.0",
                                    nullptr, {}, {"cpu_user_jiffies", "cpu_system_jiffies"}, opts);
     if (r != kQzOptionsGoOn && r != kQzOptionsAnswered && r != kQzOptionsUsageError) std::abort();
-    if (r == kQzOptionsGoOn && !(opts.interval >= kQzIntervalMin && std::isfinite(opts.interval))) {
-        std::abort();
-    }
-    if (r == kQzOptionsGoOn && (opts.width < 0 || opts.height < 0)) std::abort();
+    if (r != kQzOptionsGoOn) return 0;
+    if (!(opts.interval >= kQzIntervalMin && std::isfinite(opts.interval))) std::abort();
+    const bool no_size = opts.width == 0 && opts.height == 0;
+    const bool size_ok =
+        opts.width >= 200 && opts.width <= 7680 && opts.height >= 150 && opts.height <= 4320;
+    if (!no_size && !size_ok) std::abort();
+    if (opts.top != 0 && (opts.top < 1 || opts.top > 20)) std::abort();
     return 0;
 }
