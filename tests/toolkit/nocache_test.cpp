@@ -5,8 +5,12 @@
 
 #include "portable_env.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -52,22 +56,54 @@ TEST(NoCacheProbe, Decide) {
     std::_Exit(10 + xf::no_cache());
 }
 
-TEST(NoCacheSwitch, OnlyExactlyOneOrOnTurnsCachingOff) {
+// This program's path.
+std::string self_path() {
     char self[4096] = {};
-    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+#ifdef _WIN32
+    GetModuleFileNameA(nullptr, self, sizeof self - 1);
+#else
+    if (readlink("/proc/self/exe", self, sizeof self - 1) < 0) self[0] = 0;
+#endif
+    return self;
+}
+
+// Runs the probe with QUARTZEL_NO_CACHE set to env (null: unset); the
+// switch it decided, or -1 when it did not report one.
+int probe_decision(const char* env) {
+    const std::string self = self_path();
+#ifdef _WIN32
+    // The child inherits this environment; Windows cannot hold an empty
+    // variable, so "" means unset there.
+    if (env) {
+        testsupport::set_env("QUARTZEL_NO_CACHE", env);
+    } else {
+        testsupport::unset_env("QUARTZEL_NO_CACHE");
+    }
+    testsupport::set_env("TOOLKIT_NOCACHE_PROBE", "1");
+    const int status =
+        std::system(("\"\"" + self + "\" --gtest_filter=NoCacheProbe.Decide >NUL 2>&1\"").c_str());
+    testsupport::unset_env("TOOLKIT_NOCACHE_PROBE");
+    testsupport::unset_env("QUARTZEL_NO_CACHE");
+    return status - 10;
+#else
+    const std::string assign =
+        env ? std::string("QUARTZEL_NO_CACHE='") + env + "'" : std::string("-u QUARTZEL_NO_CACHE");
+    const std::string cmd = "env " + assign + " TOOLKIT_NOCACHE_PROBE=1 '" + self +
+                            "' --gtest_filter=NoCacheProbe.Decide >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) - 10 : -1;
+#endif
+}
+
+TEST(NoCacheSwitch, OnlyExactlyOneOrOnTurnsCachingOff) {
+    ASSERT_FALSE(self_path().empty());
     struct Case {
         const char* env;  // null: unset
         int decided;
     } cases[] = {{"1", 1}, {"on", 1}, {"ON", 0},  {"yes", 0},
                  {"0", 0}, {"", 0},   {" on", 0}, {nullptr, 0}};
     for (const Case& c : cases) {
-        const std::string assign = c.env ? std::string("QUARTZEL_NO_CACHE='") + c.env + "'"
-                                         : std::string("-u QUARTZEL_NO_CACHE");
-        const std::string cmd = "env " + assign + " TOOLKIT_NOCACHE_PROBE=1 '" + self +
-                                "' --gtest_filter=NoCacheProbe.Decide >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << cmd;
-        EXPECT_EQ(WEXITSTATUS(status), 10 + c.decided) << (c.env ? c.env : "(unset)");
+        EXPECT_EQ(probe_decision(c.env), c.decided) << (c.env ? c.env : "(unset)");
     }
 }
 
