@@ -28,10 +28,8 @@ struct Allowance {
     double share;  // of the pixels the reference draws
     int pixels;    // besides
 };
-// Curves and wide pens: what we reach, with a little room. The end points
-// of exclusive-or lines: Wine's SetPixelV applies the raster operation,
-// win32_x11's writes the plain colour.
-constexpr Allowance kAllowed[] = {{"arcs", 0.05, 0}, {"wide_lines", 0.05, 0}, {"xor_lines", 0, 2}};
+// Curves and wide pens: what we reach, with a little room.
+constexpr Allowance kAllowed[] = {{"arcs", 0.05, 0}, {"wide_lines", 0.05, 0}};
 
 Allowance allowance(const char* group) {
     for (const Allowance& a : kAllowed)

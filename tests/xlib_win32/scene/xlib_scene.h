@@ -224,15 +224,9 @@ struct Group {
 };
 
 inline constexpr Group kGroups[] = {
-    {"lines", lines, true},
-    {"xor_lines", xor_lines, false},
-    {"rectangles", rectangles, true},
-    {"polygons", polygons, true},
-    {"clipping", clipping, true},
-    {"images", images, true},
-    {"copies", copies, true},
-    {"arcs", arcs, false},
-    {"wide_lines", wide_lines, false},
+    {"lines", lines, true},       {"xor_lines", xor_lines, true}, {"rectangles", rectangles, true},
+    {"polygons", polygons, true}, {"clipping", clipping, true},   {"images", images, true},
+    {"copies", copies, true},     {"arcs", arcs, false},          {"wide_lines", wide_lines, false},
 };
 
 // The group drawn on a fresh white pixmap with a fresh GC, read back.
