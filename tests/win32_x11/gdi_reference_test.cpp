@@ -42,8 +42,7 @@ class GdiReference : public ::testing::TestWithParam<Param> {};
 // difference must lie within one pixel of the same colour in the other
 // image, and the raw count must stay under a share of the pixels the
 // reference draws, plus a few. The shares follow what we reach per group;
-// a wide chord's straight line can run one pixel beside GDI's; dots along
-// shallow and steep lines can land one pixel along from GDI's.
+// a wide chord's straight line can run one pixel beside GDI's.
 struct Allowance {
     const char* group;
     double share;
@@ -54,7 +53,7 @@ constexpr Allowance kAllowed[] = {
     {"arc_ray", 0.1},
     {"pie", 0.15},
     {"chord", 0.1},
-    {"wide", 0.1},
+    {"wide", 0.01},
     {"wide_rect", 0.05},
     {"wide_ellipse", 0.05},
     {"rop_ellipse_wide", 0.05},
@@ -62,7 +61,6 @@ constexpr Allowance kAllowed[] = {
     {"rop_chord_wide", 0.15},
     {"pie_ray", 0.15},
     {"chord_ray", 0.1},
-    {"dash_diagonal", 0.25},
 };
 constexpr int kAllowedSlack = 8;
 

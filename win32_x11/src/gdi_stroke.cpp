@@ -2,7 +2,8 @@
 // rectangle per segment, caps at open ends and joins at inner vertices,
 // each scan-converted into the same span set (painting unions them, so
 // every pixel is written once). Dashed pens cut the path into dashes first,
-// each with its own caps.
+// each with its own caps; a dash's ends are cut to whole pixels but its
+// edges keep the slope of the path under it.
 //
 // Edges sit on whole pixels, as GDI places them (measured against Windows'
 // GDI as Wine runs it): a segment's long edges and a square cap's reach are
@@ -54,6 +55,11 @@ PointF square_reach(double ex, double ey) {
 PointF add(PointF a, PointF b) {
     return {a.x + b.x, a.y + b.y};
 }
+// The unit vector from a to b; zero when they coincide.
+PointF unit_from(PointF a, PointF b) {
+    double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+    return len > 0 ? PointF{dx / len, dy / len} : PointF{0, 0};
+}
 
 // Which ends of a segment get the pen's caps.
 struct Ends {
@@ -103,12 +109,6 @@ struct Stroker {
         *lo = {nearest(-nx), nearest(-ny)};
     }
 
-    void segment(PointF a, PointF b, Ends caps) {
-        double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-        if (len == 0) return;
-        capped_segment(a, b, dx / len, dy / len, caps);
-    }
-
     // A dash too short for a straight part: its two caps around `c`,
     // facing along (ux, uy).
     void lone_caps(PointF c, double ux, double uy) {
@@ -147,13 +147,10 @@ struct Stroker {
 
     // Joins fill the gap between the segments' own outer edges, so their
     // corners fall on the same whole pixels as the segments'.
-    void join(PointF prev, PointF v, PointF next) {
+    void join(PointF v, PointF d1, PointF d2) {
         UINT join = pen.style & PS_JOIN_MASK;
         if (join == PS_JOIN_ROUND) return disc(v);
-        double d1x = v.x - prev.x, d1y = v.y - prev.y, d2x = next.x - v.x, d2y = next.y - v.y;
-        double l1 = std::hypot(d1x, d1y), l2 = std::hypot(d2x, d2y);
-        if (l1 == 0 || l2 == 0) return;
-        d1x /= l1, d1y /= l1, d2x /= l2, d2y /= l2;
+        const double d1x = d1.x, d1y = d1.y, d2x = d2.x, d2y = d2.y;
         double cross = d1x * d2y - d1y * d2x;
         if (cross == 0) return;
         // The outer side of the turn is where the two offset edges part.
@@ -172,17 +169,33 @@ struct Stroker {
         }
     }
 
-    void path(const PointF* p, int n, PathShape shape) {
+    // `dirs`, when given, are the unit directions of the segments: a dash
+    // whose ends were snapped to whole pixels keeps the direction of the
+    // path under it, as GDI strokes it.
+    void path(const PointF* p, int n, PathShape shape, const PointF* dirs = nullptr) {
         const bool closed = shape == PathShape::closed;
         if (n == 1) {
             if ((pen.style & PS_ENDCAP_MASK) == PS_ENDCAP_ROUND) disc(p[0]);
             return;
         }
         int segments = closed ? n : n - 1;
-        for (int i = 0; i < segments; ++i)
-            segment(p[i], p[(i + 1) % n], {!closed && i == 0, !closed && i == segments - 1});
-        for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i)
-            join(p[(i + n - 1) % n], p[i], p[(i + 1) % n]);
+        thread_local std::vector<PointF> own;
+        if (!dirs) {
+            own.clear();
+            for (int i = 0; i < segments; ++i) own.push_back(unit_from(p[i], p[(i + 1) % n]));
+            dirs = own.data();
+        }
+        auto moving = [](PointF d) { return d.x != 0 || d.y != 0; };
+        for (int i = 0; i < segments; ++i) {
+            PointF a = p[i], b = p[(i + 1) % n];
+            if ((a.x != b.x || a.y != b.y) && moving(dirs[i]))
+                capped_segment(a, b, dirs[i].x, dirs[i].y,
+                               {!closed && i == 0, !closed && i == segments - 1});
+        }
+        for (int i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+            PointF d1 = dirs[(i + segments - 1) % segments], d2 = dirs[i % segments];
+            if (moving(d1) && moving(d2)) join(p[i], d1, d2);
+        }
     }
 };
 
@@ -226,12 +239,25 @@ struct DashedPath {
         };
         return {cut(x, pts[i - 1].x), cut(y, pts[i - 1].y)};
     }
-    // The points from arc length d0 to d1, corners included.
-    void piece(double d0, double d1, std::vector<PointF>& out) const {
+    // The unit direction of the path at arc length d (of the segment that
+    // starts there at a corner).
+    PointF direction_at(double d) const {
+        size_t i = size_t(std::upper_bound(at.begin(), at.end(), d) - at.begin());
+        i = std::clamp<size_t>(i, 1, pts.size() - 1);
+        return unit_from(pts[i - 1], pts[i]);
+    }
+    // The points from arc length d0 to d1, corners included, and the
+    // direction of the path along each piece between them.
+    void piece(double d0, double d1, std::vector<PointF>& out, std::vector<PointF>& dirs) const {
         out.clear();
+        dirs.clear();
         out.push_back(point_at(d0, Snap::to_pixel));
+        dirs.push_back(direction_at(d0));
         for (size_t i = 1; i + 1 < pts.size(); ++i)
-            if (at[i] > d0 && at[i] < d1) out.push_back(pts[i]);
+            if (at[i] > d0 && at[i] < d1) {
+                out.push_back(pts[i]);
+                dirs.push_back(direction_at(at[i]));
+            }
         out.push_back(point_at(d1, Snap::to_pixel));
     }
 };
@@ -245,7 +271,7 @@ struct DashedPath {
 void stroke_dashed(Stroker& s, const PointF* p, int n, PathShape shape, const int* runs,
                    int count) {
     thread_local DashedPath path;
-    thread_local std::vector<PointF> piece;
+    thread_local std::vector<PointF> piece, piece_dirs;
     path.pts.assign(p, p + n);
     if (shape == PathShape::closed) path.pts.push_back(p[0]);
     path.at.assign(1, 0.0);
@@ -282,8 +308,8 @@ void stroke_dashed(Stroker& s, const PointF* p, int n, PathShape shape, const in
                     }
                     continue;
                 }
-                path.piece(a, b, piece);
-                s.path(piece.data(), int(piece.size()), PathShape::open);
+                path.piece(a, b, piece, piece_dirs);
+                s.path(piece.data(), int(piece.size()), PathShape::open, piece_dirs.data());
             }
             last_period = k;
         }

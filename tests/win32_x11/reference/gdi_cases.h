@@ -420,7 +420,8 @@ inline void draw_chord_ray(HDC dc, int i) {
 
 // Geometric dashed pens along diagonals, shallow and steep slopes: every
 // dash style with every cap at three widths, but dots with square or round
-// caps, of which Wine draws only the first.
+// caps, of which Wine draws only the first. Dash ends land on whole pixels
+// and each dash keeps the slope of the line, so the rule fixes every pixel.
 struct DashPen {
     DWORD style, cap;
 };
@@ -500,7 +501,7 @@ inline constexpr CaseGroup kGroups[] = {
     {"rop_chord_wide", kShapeRopCount, 24, 24, draw_rop_chord_wide, false},
     {"pie_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_pie_ray, false},
     {"chord_ray", int(sizeof kArcRays / sizeof kArcRays[0]), 40, 40, draw_chord_ray, false},
-    {"dash_diagonal", kDashCaseCount, 40, 40, draw_dash_diagonal, false},
+    {"dash_diagonal", kDashCaseCount, 40, 40, draw_dash_diagonal, true},
 };
 
 // A white DIB section in a memory DC; `pixels` points at its top row.
