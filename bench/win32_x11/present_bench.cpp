@@ -69,13 +69,15 @@ void upload(benchmark::State& state, Path path) {
     }
     w32x::x11_set_shm_allowed(shm);
     HWND hwnd = viewable_window(x);
+    // Its own buffer, as drawing into the window makes it.
+    if (hwnd) w32x::present_own_pixels(w32x::window_from(hwnd)->present);
     w32x::x11_set_shm_allowed(true);
     if (!hwnd) {
         state.SkipWithError("window did not become viewable");
         return;
     }
     w32x::WindowObj* w = w32x::window_from(hwnd);
-    if (shm && !w->buffer.shmseg) {
+    if (shm && !w32x::present_segment(w->present)) {
         DestroyWindow(hwnd);
         state.SkipWithError("the server offers no MIT-SHM");
         return;

@@ -44,6 +44,29 @@ long kept_copy_differences() {
     return differ;
 }
 
+// Mappings of this process at least as large as a 960 x 680 window buffer
+// and resident in full.
+int window_sized_buffers() {
+    constexpr unsigned long kBytes = 960ul * 680 * 4;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    unsigned long size = 0;
+    int count = 0;
+    while (std::getline(smaps, line)) {
+        if (line.rfind("Rss:", 0) == 0) {
+            count += size >= kBytes && std::stoul(line.substr(4)) * 1024 >= kBytes;
+            continue;
+        }
+        // A mapping's first line: "lo-hi perms ...", the only lines whose
+        // first word holds a dash.
+        const std::string word = line.substr(0, line.find(' '));
+        const std::size_t dash = word.find('-');
+        if (dash == std::string::npos || word.find(':') != std::string::npos) continue;
+        size = std::stoul(word.substr(dash + 1), nullptr, 16) - std::stoul(word, nullptr, 16);
+    }
+    return count;
+}
+
 class StartUp : public testing::TestWithParam<Case> {
   protected:
     void SetUp() override {
@@ -51,52 +74,79 @@ class StartUp : public testing::TestWithParam<Case> {
         g_display = apptest::shared_display_ref();
         if (!g_display) GTEST_SKIP() << "no display";
         xf::render_mode_state() = std::get<1>(GetParam());
-        ASSERT_TRUE(apptest::open_app_window(std::get<0>(GetParam()), styles_));
     }
     void TearDown() override {
-        if (g_display) apptest::close_app_window(styles_);
+        if (g_display && g_window) apptest::close_app_window(styles_);
         xf::render_mode_state() = saved_mode_;
+    }
+
+    // main's start-up: the window and widgets, the first frame, and the
+    // events that mapping brings (the layer's paint, the server's exposure).
+    // Returns the number of exposures handled.
+    int start_up() {
+        EXPECT_TRUE(apptest::open_app_window(std::get<0>(GetParam()), styles_));
+        {
+            apptest::StdoutCapture quiet;
+            do_track();
+        }
+        int exposures = 0;
+        XWindowAttributes a{};
+        // A round trip: the server has mapped the window and sent its
+        // exposure, which the layer has taken in by the time the reply comes.
+        EXPECT_TRUE(XGetWindowAttributes(g_display, g_window, &a));
+        EXPECT_EQ(a.map_state, IsViewable);
+        while (XPending(g_display) > 0) {
+            XEvent ev;
+            XNextEvent(g_display, &ev);
+            exposures += ev.type == Expose;
+            if (dispatch(ev) == After::Draw) draw_all();
+        }
+        return exposures;
     }
 
     SStyle_Manager* styles_ = nullptr;
     std::int32_t saved_mode_ = 0;
 };
 
-TEST_P(StartUp, DrawsOneFrameAndKeepsItForTheExposures) {
+using StartUpKeeping = StartUp;
+
+TEST_P(StartUpKeeping, DrawsOneFrameAndKeepsItForTheExposures) {
     const int frames_before = g_full_frames;
-    {
-        apptest::StdoutCapture quiet;
-        do_track();
-    }
-    int exposures = 0;
-    XWindowAttributes a{};
-    // A round trip: the server has mapped the window and sent its
-    // exposure, which the layer has taken in by the time the reply comes.
-    ASSERT_TRUE(XGetWindowAttributes(g_display, g_window, &a));
-    ASSERT_EQ(a.map_state, IsViewable);
-    while (XPending(g_display) > 0) {
-        XEvent ev;
-        XNextEvent(g_display, &ev);
-        exposures += ev.type == Expose;
-        if (dispatch(ev) == After::Draw) draw_all();
-    }
+    const int exposures = start_up();
     EXPECT_GE(exposures, 1);
     EXPECT_EQ(g_full_frames - frames_before, 1) << exposures << " exposures";
     EXPECT_TRUE(xf::retained_scene().valid);
     EXPECT_EQ(kept_copy_differences(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(ThemesAndModes, StartUp,
+// The window's pixels live once, where the program draws them (the Xlib
+// layer's buffer is what the window shows); the modes that keep a copy for
+// exposures add that one.
+TEST_P(StartUp, KeepsOneWindowSizedBufferAndTheCopyTheModeAsksFor) {
+    // Against the buffers of earlier windows, which the layer keeps until
+    // the display closes.
+    const int before = window_sized_buffers();
+    start_up();
+    EXPECT_EQ(window_sized_buffers() - before,
+              std::get<1>(GetParam()) == xf::kRenderImmediate ? 1 : 2);
+}
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+    std::string theme = *std::get<0>(info.param) ? std::get<0>(info.param) : "plain";
+    for (char& c : theme)
+        if (c == '-') c = '_';
+    const char* modes[] = {"_immediate", "_dirty", "_retained"};
+    return theme + modes[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(ThemesAndModes, StartUpKeeping,
                          testing::Combine(testing::Values("", "github-dark"),
                                           testing::Values(xf::kRenderDirty, xf::kRenderRetained)),
-                         [](const testing::TestParamInfo<Case>& info) {
-                             std::string theme =
-                                 *std::get<0>(info.param) ? std::get<0>(info.param) : "plain";
-                             for (char& c : theme)
-                                 if (c == '-') c = '_';
-                             return theme + (std::get<1>(info.param) == xf::kRenderDirty
-                                                 ? "_dirty"
-                                                 : "_retained");
-                         });
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(ThemesAndModes, StartUp,
+                         testing::Combine(testing::Values("", "github-dark"),
+                                          testing::Values(xf::kRenderImmediate, xf::kRenderDirty,
+                                                          xf::kRenderRetained)),
+                         case_name);
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dib_info.h"
+#include "present_surface.h"
 #include "window_test_support.h"
 
 namespace wtest {
@@ -71,11 +72,13 @@ inline void check_presentation(Peer& peer, bool shm, int w, int h) {
     register_class(L"PresentTest", 0);
     HWND hwnd = open_window(peer, L"PresentTest", 0, 0, w, h);
     ASSERT_NE(hwnd, nullptr);
-    bool segment = w32x::window_from(hwnd)->buffer.shmseg != 0;
-    EXPECT_EQ(segment, shm && w32x::x11()->shm);
     pump();
     blit_pattern(hwnd, w, h, 1);
     blit_pattern(hwnd, w, h, 2);
+    // The window shows the last bitmap itself, a shared segment where the
+    // server offers them.
+    bool segment = w32x::present_segment(w32x::window_from(hwnd)->present) != 0;
+    EXPECT_EQ(segment, shm && w32x::x11()->shm);
     pump();
     EXPECT_EQ(server_mismatches(hwnd, w, h, 2), 0u);
     DestroyWindow(hwnd);

@@ -74,6 +74,31 @@ TEST_P(PresentTest, WindowDrawnBeforeItsExposureIsUploadedOnce) {
     DestroyWindow(hwnd);
 }
 
+// A double-buffered program's frame: the whole bitmap copied into the window
+// is what the window shows, without a buffer of the window's own, also after
+// the program deleted it; drawing into the window itself gives it its own
+// pixels again, holding what it showed.
+TEST_P(PresentTest, WholeBitmapIsShownWithoutABufferOfTheWindowsOwn) {
+    Peer peer;
+    HWND hwnd = open_test_window(peer, 200, 150);
+    ASSERT_NE(hwnd, nullptr);
+    blit_pattern(hwnd, 200, 150, 4);  // copies a DIB section, then deletes it
+    const w32x::WindowSurface& shown = w32x::window_from(hwnd)->present;
+    EXPECT_NE(shown.shown, nullptr);
+    EXPECT_EQ(shown.own.pixels, nullptr);
+    pump();
+    EXPECT_EQ(server_mismatches(hwnd, 200, 150, 4), 0u);
+    HDC dc = GetDC(hwnd);
+    RECT corner = {0, 0, 10, 10};
+    FillRect(dc, &corner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ReleaseDC(hwnd, dc);
+    EXPECT_EQ(shown.shown, nullptr);
+    EXPECT_NE(shown.own.pixels, nullptr);
+    pump();
+    EXPECT_EQ(server_mismatches(hwnd, 200, 150, 4), 100u) << "only the white corner differs";
+    DestroyWindow(hwnd);
+}
+
 TEST_P(PresentTest, DrawingFromAnotherThreadShowsWhileTheOwnerWaits) {
     Peer peer;
     HWND hwnd = open_test_window(peer, 100, 70);

@@ -10,6 +10,7 @@
 // that repaints its window from its own buffer (WM_PAINT) or presents the
 // same pixels again uploads nothing.
 // Limits: no pattern raster operations (they need a brush origin).
+#include "present_surface.h"
 #include "raster_ops.h"
 #include "window_registry.h"
 
@@ -127,6 +128,39 @@ RECT copy_changed(const Surface& d, const Surface& s, const pixman_region32_t& a
     return changed;
 }
 
+// A copy of a window-sized DIB section into its window, to the same place:
+// a whole one makes the window show the bitmap itself (see WindowSurface),
+// and once it does, copies from it only mark what they cover. False when
+// the copy is an ordinary one.
+bool present_directly(DcObj& dst, const DcObj* src, DWORD rop, int x, int y, int w, int h, int sx,
+                      int sy) {
+    WindowSurface* ws = dst.window;
+    if (!ws || rop != SRCCOPY || !src || !src->bitmap || src->bitmap->stock || sx != x || sy != y)
+        return false;
+    BitmapObj& b = *src->bitmap;
+    const Surface& bs = b.surface;
+    if (bs.width != ws->surface.width || bs.height != ws->surface.height || bs.stride != bs.width)
+        return false;
+    pixman_region32_t area;
+    region_init_box(&area, x, y, int64_t(x) + w, int64_t(y) + h);
+    pixman_region32_t all;
+    pixman_region32_init_rect(&all, 0, 0, unsigned(bs.width), unsigned(bs.height));
+    pixman_region32_intersect(&area, &area, &all);
+    if (dst.has_clip) pixman_region32_intersect(&area, &area, &dst.clip);
+    const bool whole = pixman_region32_equal(&area, &all);
+    const pixman_box32_t e = *pixman_region32_extents(&area);
+    const bool any = pixman_region32_not_empty(&area);
+    pixman_region32_fini(&area);
+    pixman_region32_fini(&all);
+    if (ws->shown == &b) {
+        if (any) dc_touch(dst, RECT{e.x1, e.y1, e.x2, e.y2});
+        return true;
+    }
+    if (!whole) return false;
+    present_show_bitmap(*ws, b);
+    return true;
+}
+
 }  // namespace
 }  // namespace w32x
 
@@ -139,6 +173,7 @@ BOOL WINAPI BitBlt(HDC hdst, int x, int y, int w, int h, HDC hsrc, int sx, int s
     DcObj* src = op->uses_source ? as_dc(hsrc) : nullptr;
     if (op->uses_source && !src) return FALSE;
     if (w <= 0 || h <= 0) return TRUE;
+    if (present_directly(*dst, src, rop, x, y, w, h, sx, sy)) return TRUE;
     Surface ds = dc_surface(*dst);
     Surface ss = src ? dc_surface(*src) : Surface{};
     if (src && !ss.pixels) return TRUE;

@@ -8,6 +8,8 @@
 // Limits: DIB sections are 32 bits per pixel only; brushes are solid or null.
 #include "gdi_objects.h"
 
+#include "present_surface.h"
+
 #include <algorithm>
 
 #include <cstdlib>
@@ -78,7 +80,10 @@ bool is_stock_object(const void* h) {
 void destroy_bitmap(GdiObject* o) {
     auto* b = static_cast<BitmapObj*>(o);
     const Surface& s = b->surface;
-    std::free(s.stride < 0 ? s.pixels + ptrdiff_t(s.height - 1) * s.stride : s.pixels);
+    if (b->memory.pixels)
+        pixel_memory_free(b->memory);
+    else
+        std::free(s.stride < 0 ? s.pixels + ptrdiff_t(s.height - 1) * s.stride : s.pixels);
     delete b;
 }
 void destroy_pen(GdiObject* o) {
@@ -99,7 +104,7 @@ void destroy_dc(GdiObject* o) {
 // caller holds g_select_mu and destroys it after letting go.
 GdiObject* unselect_locked(GdiObject* o) {
     if (!o || o->stock) return nullptr;
-    return --o->selected == 0 && o->delete_pending ? o : nullptr;
+    return --o->selected == 0 && o->held == 0 && o->delete_pending ? o : nullptr;
 }
 
 // A bitmap may be selected into one DC at a time; other objects into many.
@@ -151,6 +156,9 @@ void delete_dc(DcObj* dc) {
 }
 
 // Pixel memory for a DIB section; null when the size is unusable.
+// DIB sections this large (a small window's worth) get shareable memory.
+constexpr size_t kShareablePixels = 16 * 1024;
+
 uint32_t* alloc_pixels(LONG width, LONG height) {
     if (width <= 0 || height <= 0 || width > 0x8000 || height > 0x8000) return nullptr;
     size_t bytes = size_t(width) * size_t(height) * 4;
@@ -193,9 +201,26 @@ DcObj* as_dc(HDC h) {
 }
 
 Surface dc_surface(const DcObj& dc) {
-    if (dc.window) return dc.window->surface;
+    if (dc.window) {
+        if (dc.window->shown || !dc.window->surface.pixels) present_own_pixels(*dc.window);
+        return dc.window->surface;
+    }
     if (dc.bitmap && !dc.bitmap->stock) return dc.bitmap->surface;
     return Surface{};
+}
+
+void bitmap_hold(BitmapObj* b) {
+    std::lock_guard lock(g_select_mu);
+    ++b->held;
+}
+
+void bitmap_release(BitmapObj* b) {
+    bool gone;
+    {
+        std::lock_guard lock(g_select_mu);
+        gone = --b->held == 0 && b->selected == 0 && b->delete_pending;
+    }
+    if (gone) destroy_object(b);
 }
 
 namespace {
@@ -293,9 +318,16 @@ HBITMAP WINAPI CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** 
     // A positive height asks for a bottom-up bitmap: the first row in memory
     // is the bottom one.
     LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    uint32_t* pixels = alloc_pixels(h.biWidth, height);
+    // A window-sized, top-down bitmap may become what a window shows; in a
+    // shared segment its upload is not copied through the socket.
+    PixelMemory memory;
+    if (h.biHeight < 0 && h.biWidth > 0 && h.biWidth <= 0x8000 && height <= 0x8000 &&
+        size_t(h.biWidth) * size_t(height) >= kShareablePixels)
+        memory = pixel_memory_alloc(h.biWidth, height, true);
+    uint32_t* pixels = memory.pixels ? memory.pixels : alloc_pixels(h.biWidth, height);
     if (!pixels) return nullptr;
     auto* b = new BitmapObj;
+    b->memory = memory;
     b->kind = ObjKind::bitmap;
     b->destroy = destroy_bitmap;
     if (h.biHeight < 0)
@@ -360,7 +392,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ h) {
         if (o->stock) return TRUE;
         {
             std::lock_guard lock(g_select_mu);
-            if (o->selected > 0) {
+            if (o->selected > 0 || o->held > 0) {
                 o->delete_pending = true;
                 return TRUE;
             }

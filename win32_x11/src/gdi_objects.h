@@ -28,6 +28,9 @@ struct GdiObject {
     // Windows lets a program delete an object that is still selected; the
     // object then lives on until the last DC lets go of it.
     int selected = 0;
+    // Windows that show a bitmap's pixels as they are (a DC selection for
+    // the purpose of deletion, but no DC's).
+    int held = 0;
     bool delete_pending = false;
 };
 
@@ -51,8 +54,18 @@ struct Surface {
     int stride = 0;
 };
 
+// Pixel memory: a MIT-SHM segment the server has attached (uploaded with
+// ShmPutImage, no copy through the socket), or the heap.
+struct PixelMemory {
+    uint32_t* pixels = nullptr;
+    int shmid = -1;
+    uint32_t shmseg = 0;  // 0: heap memory, uploaded with PutImage
+    size_t bytes = 0;
+};
+
 struct BitmapObj : GdiObject {
     Surface surface;
+    PixelMemory memory;  // large DIB sections; small ones own surface.pixels (calloc)
 };
 
 struct PenObj : GdiObject {
@@ -94,9 +107,18 @@ struct DirtyRects {
 // A window's presentation buffer, owned by the window module. Drawing into a
 // window DC adds the touched area to `dirty`; the window module uploads it
 // and clears `dirty` when the owning thread next looks at its queue.
+//
+// A program that copies a whole DIB section of the window's size into the
+// window (a double-buffered program presenting its frame) makes the window
+// show that bitmap's pixels as they are, with no buffer of its own: `shown`
+// holds the bitmap, and later copies from it only mark what they cover.
+// Anything else drawn into the window gives it its own pixels again. Its
+// own buffer is made when first needed (new pixels white).
 struct WindowSurface {
-    Surface surface;
+    Surface surface;  // pixels null: none made yet
     DirtyRects dirty;
+    PixelMemory own;
+    BitmapObj* shown = nullptr;
 };
 
 struct DcObj : GdiObject {
@@ -129,8 +151,14 @@ struct DcObj : GdiObject {
 
 // ---- Device contexts ----
 
-// Where a DC's drawing goes; an empty Surface when it has none.
+// Where a DC's drawing goes; an empty Surface when it has none. A window DC's
+// window gets pixels of its own first.
 Surface dc_surface(const DcObj&);
+
+// Bitmaps that windows show (window module): the hold keeps a deleted
+// bitmap alive until the last window lets go.
+void bitmap_hold(BitmapObj*);
+void bitmap_release(BitmapObj*);
 
 // Records that `r` (surface coordinates) changed; for window DCs this
 // schedules the upload. Clipped to the surface by the callee.

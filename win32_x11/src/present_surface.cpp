@@ -1,9 +1,13 @@
-// Allocation of window presentation buffers: MIT-SHM segments when the
-// server offers the extension (the upload is then one ShmPutImage and no
-// copy through the socket), plain heap memory otherwise.
+// The pixels a window shows: its own buffer, or a DIB section the program
+// presents whole (see WindowSurface), and the pixel memory both are made
+// of: MIT-SHM segments when the server offers the extension (the upload is
+// then one ShmPutImage and no copy through the socket), plain heap memory
+// otherwise.
 //
 // A segment is marked for removal as soon as the server has attached it, so
-// none is left behind when the process dies.
+// none is left behind when the process dies. A window's own buffer is made
+// only when something needs it: a window whose program presents a bitmap
+// from the start never has one.
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -19,7 +23,7 @@
 namespace w32x {
 namespace {
 
-bool alloc_shm(X11* x, PresentBuffer& b) {
+bool alloc_shm(X11* x, PixelMemory& b) {
     b.shmid = shmget(IPC_PRIVATE, b.bytes, IPC_CREAT | 0600);
     if (b.shmid < 0) return false;
     void* addr = shmat(b.shmid, nullptr, 0);
@@ -41,19 +45,46 @@ bool alloc_shm(X11* x, PresentBuffer& b) {
     return true;
 }
 
-PresentBuffer alloc_buffer(int width, int height) {
-    PresentBuffer b;
+// The bounds of the pixels in which two surfaces of one size differ; all
+// of it when `old` has no pixels.
+RECT differences(const Surface& old, const Surface& now) {
+    const RECT all = {0, 0, now.width, now.height};
+    if (!old.pixels || old.width != now.width || old.height != now.height) return all;
+    RECT changed = {0, 0, 0, 0};
+    for (int y = 0; y < now.height; ++y) {
+        const uint32_t* a = old.pixels + ptrdiff_t(y) * old.stride;
+        const uint32_t* b = now.pixels + ptrdiff_t(y) * now.stride;
+        if (std::memcmp(a, b, size_t(now.width) * 4) == 0) continue;
+        int first = 0, last = now.width;
+        while (a[first] == b[first]) ++first;
+        while (a[last - 1] == b[last - 1]) --last;
+        rect_union(changed, RECT{first, y, last, y + 1});
+    }
+    return changed;
+}
+
+void let_go(WindowSurface& ws) {
+    if (ws.shown) bitmap_release(ws.shown);
+    ws.shown = nullptr;
+    pixel_memory_free(ws.own);
+}
+
+}  // namespace
+
+PixelMemory pixel_memory_alloc(int width, int height, bool shareable) {
+    PixelMemory b;
     b.bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     X11* x = x11();
     // A segment is uploaded as it is: only for pixels the server takes so.
-    if (x && x->shm && x->layout.native && x11_shm_allowed() && alloc_shm(x, b)) return b;
+    if (shareable && x && x->shm && x->layout.native && x11_shm_allowed() && alloc_shm(x, b))
+        return b;
     b.shmid = -1;
     b.shmseg = 0;
-    b.pixels = static_cast<uint32_t*>(std::malloc(b.bytes));
+    b.pixels = static_cast<uint32_t*>(std::calloc(1, b.bytes));
     return b;
 }
 
-void free_buffer(PresentBuffer& b) {
+void pixel_memory_free(PixelMemory& b) {
     if (!b.pixels) return;
     if (b.shmseg) {
         if (X11* x = x11()) xcb_shm_detach(x->c, b.shmseg);
@@ -61,35 +92,74 @@ void free_buffer(PresentBuffer& b) {
     } else {
         std::free(b.pixels);
     }
-    b = PresentBuffer{};
+    b = PixelMemory{};
 }
 
-}  // namespace
+uint32_t present_segment(const WindowSurface& ws) {
+    return ws.shown ? ws.shown->memory.shmseg : ws.own.shmseg;
+}
 
 bool present_resize(WindowObj& w, int width, int height) {
     if (width <= 0 || height <= 0) return false;
-    Surface& old = w.present.surface;
-    if (old.pixels && old.width == width && old.height == height) return true;
-    PresentBuffer nb = alloc_buffer(width, height);
+    WindowSurface& ws = w.present;
+    const Surface old = ws.surface;
+    if (old.width == width && old.height == height) return true;
+    if (!old.pixels) {
+        // Nothing drawn yet: the buffer waits until something needs it.
+        ws.surface = Surface{nullptr, width, height, width};
+        ws.dirty.clear();
+        return true;
+    }
+    PixelMemory nb = pixel_memory_alloc(width, height, true);
     if (!nb.pixels) return false;
     std::fill(nb.pixels, nb.pixels + static_cast<size_t>(width) * height, 0x00ffffffu);
     int rows = std::min(height, old.height), cols = std::min(width, old.width);
-    for (int y = 0; old.pixels && y < rows; ++y) {
+    for (int y = 0; y < rows; ++y) {
         std::memcpy(nb.pixels + static_cast<size_t>(y) * width,
                     old.pixels + static_cast<size_t>(y) * old.stride, cols * 4u);
     }
-    free_buffer(w.buffer);
-    w.buffer = nb;
-    w.present.surface = Surface{nb.pixels, width, height, width};
-    w.present.dirty.clear();
-    w.present.dirty.add(RECT{0, 0, width, height});
+    let_go(ws);
+    ws.own = nb;
+    ws.surface = Surface{nb.pixels, width, height, width};
+    ws.dirty.clear();
+    ws.dirty.add(RECT{0, 0, width, height});
     return true;
 }
 
+bool present_own_pixels(WindowSurface& ws) {
+    if (ws.own.pixels) return true;
+    const Surface old = ws.surface;
+    if (old.width <= 0 || old.height <= 0) return false;
+    PixelMemory nb = pixel_memory_alloc(old.width, old.height, true);
+    if (!nb.pixels) return false;
+    for (int y = 0; y < old.height; ++y) {
+        uint32_t* row = nb.pixels + static_cast<size_t>(y) * old.width;
+        if (old.pixels)
+            std::memcpy(row, old.pixels + ptrdiff_t(y) * old.stride, size_t(old.width) * 4);
+        else
+            std::fill(row, row + old.width, 0x00ffffffu);
+    }
+    if (ws.shown) bitmap_release(ws.shown);
+    ws.shown = nullptr;
+    ws.own = nb;
+    ws.surface = Surface{nb.pixels, old.width, old.height, old.width};
+    return true;
+}
+
+void present_show_bitmap(WindowSurface& ws, BitmapObj& b) {
+    if (ws.shown == &b) return;
+    const RECT changed = differences(ws.surface, b.surface);
+    bitmap_hold(&b);
+    let_go(ws);
+    ws.shown = &b;
+    ws.surface = b.surface;
+    ws.dirty.add(changed);
+}
+
 void present_release(WindowObj& w) {
+    let_go(w.present);
     w.present.surface = Surface{};
     w.present.dirty.clear();
-    free_buffer(w.buffer);
 }
 
 }  // namespace w32x

@@ -69,6 +69,9 @@ void present_upload(WindowObj& w) {
     RECT lost;
     {
         std::lock_guard<std::mutex> lock(window_mu());
+        // A window showing its program's bitmap is repainted from it by the
+        // WM_PAINT to come: the exposed area goes up once, with that paint.
+        if (w.present.shown && !rect_empty(w.update) && !rect_empty(w.exposed)) return;
         lost = w.exposed;
         w.exposed = RECT{0, 0, 0, 0};
     }
@@ -76,18 +79,20 @@ void present_upload(WindowObj& w) {
     if (w.awaiting_exposure) return;
     DirtyRects& dirty = w.present.dirty;
     dirty.add(lost);
+    if (!dirty.empty() && !w.present.surface.pixels) present_own_pixels(w.present);
     const Surface& s = w.present.surface;
     if (dirty.empty() || !s.pixels) {
         dirty.clear();
         return;
     }
+    const uint32_t segment = present_segment(w.present);
     for (int i = 0; i < dirty.count; ++i) {
         const RECT r = rect_clip(dirty.r[i], s.width, s.height);
         if (rect_empty(r)) continue;
-        if (w.buffer.shmseg) {
+        if (segment) {
             xcb_shm_put_image(x->c, w.xid, x->gc, s.width, s.height, r.left, r.top,
                               r.right - r.left, r.bottom - r.top, r.left, r.top, x->depth,
-                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, w.buffer.shmseg, 0);
+                              XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
             ++w.upload_requests;
         } else {
             put_bands(x, w, r);

@@ -18,14 +18,6 @@ struct ThreadQueue;
 
 inline constexpr uint32_t kWindowMagic = 0x57494E44;  // "WIND"
 
-// The presentation buffer: MIT-SHM memory when the server offers it.
-struct PresentBuffer {
-    uint32_t* pixels = nullptr;
-    int shmid = -1;
-    uint32_t shmseg = 0;  // 0: heap memory, uploaded with PutImage
-    size_t bytes = 0;
-};
-
 struct WindowObj {
     uint32_t magic = kWindowMagic;
     xcb_window_t xid = 0;
@@ -47,7 +39,6 @@ struct WindowObj {
 
     // Owner thread (or whoever the caller serialises with).
     WindowSurface present;
-    PresentBuffer buffer;
     // Shown but not yet exposed by the server: an upload now could be lost
     // (a window manager maps the frame later) or repeated by the exposure
     // that follows, so what is drawn waits for it.
