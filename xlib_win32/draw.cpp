@@ -168,6 +168,41 @@ int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height
     return 1;
 }
 
+// A copy between two buffers without a clip, done here: only the rows that
+// change are copied and noted, so that putting back an unchanged copy (an
+// exposure answered from the retained copy) gives the window nothing to
+// present. Both rectangles are cut to their buffers first.
+void copy_changed(const DrawableImpl& from, DrawableImpl& to, int sx, int sy, int w, int h, int dx,
+                  int dy) {
+    const int cut_left = std::max({0, -sx, -dx}), cut_top = std::max({0, -sy, -dy});
+    sx += cut_left;
+    dx += cut_left;
+    sy += cut_top;
+    dy += cut_top;
+    w = std::min({w - cut_left, from.width - sx, to.width - dx});
+    h = std::min({h - cut_top, from.height - sy, to.height - dy});
+    if (w <= 0 || h <= 0) return;
+    GdiFlush();  // GDI may still be drawing into either buffer
+    RECT changed = {0, 0, 0, 0};
+    for (int r = 0; r < h; ++r) {
+        const uint32_t* a = from.pixels + static_cast<size_t>(sy + r) * from.width + sx;
+        uint32_t* b = to.pixels + static_cast<size_t>(dy + r) * to.width + dx;
+        if (std::equal(a, a + w, b)) continue;
+        int first = 0, last = w;
+        while (a[first] == b[first]) ++first;
+        while (a[last - 1] == b[last - 1]) --last;
+        std::copy(a + first, a + last, b + first);
+        const RECT row = {dx + first, dy + r, dx + last, dy + r + 1};
+        if (changed.right <= changed.left) {
+            changed = row;
+        } else {
+            changed = RECT{std::min(changed.left, row.left), changed.top,
+                           std::max(changed.right, row.right), row.bottom};
+        }
+    }
+    if (changed.right > changed.left) note_changed(to, changed);
+}
+
 }  // namespace
 
 }  // namespace xlib_win32
@@ -268,6 +303,13 @@ int XCopyArea(Display*, Drawable src, Drawable dest, GC gc, int src_x, int src_y
     Lock lock(g_mu);
     DrawableImpl* from = lookup_buffer(src);
     if (!from) return 0;
+    DrawableImpl* to = lookup_buffer(dest);
+    const _XGC* g = gc_or_default(gc);
+    if (to && to != from && g && !g->clip_mask && !g->has_clip_rects) {
+        copy_changed(*from, *to, clamp_coord(src_x), clamp_coord(src_y), clamp_extent(width),
+                     clamp_extent(height), clamp_coord(dest_x), clamp_coord(dest_y));
+        return 1;
+    }
     const int x = clamp_coord(dest_x), y = clamp_coord(dest_y);
     const RECT bounds = {x, y, x + clamp_extent(width), y + clamp_extent(height)};
     return draw_into(

@@ -1,6 +1,7 @@
 // The drawing primitives' pixel rules, GC defaults and clipping, copies and
 // pixmap lifetimes, as exact pixels on small pixmaps.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "internal.h"
 #include "support.h"
 #include "sweep.h"
 #include "xlib/xlib.h"
@@ -286,6 +288,91 @@ TEST_F(XlibDrawTest, CopyAreaReadsAWindowBufferThroughTheClip) {
     EXPECT_EQ(xt::pixel_at(d_, clipped, 4, 4), kPaper);
     EXPECT_EQ(XCopyArea(d_, 999, p, gc_, 0, 0, 1, 1, 0, 0), 0);
     EXPECT_EQ(XCopyArea(d_, w, 999, gc_, 0, 0, 1, 1, 0, 0), 0);
+}
+
+// Putting the retained copy of a window back changes only what differs: an
+// unchanged copy leaves the window with nothing to present, a copy with one
+// changed line gives it just that line.
+TEST_F(XlibDrawTest, CopyIntoAWindowNotesOnlyWhatItChanges) {
+    Window w = XCreateSimpleWindow(d_, 1, 0, 0, 40, 30, 0, 0, 0x00AA00);
+    XFillRectangle(d_, w, gc_, 5, 5, 10, 10);
+    Pixmap kept = XCreatePixmap(d_, w, 40, 30, 24);
+    XCopyArea(d_, w, kept, gc_, 0, 0, 40, 30, 0, 0);
+    xlib_win32::DrawableImpl* win = xlib_win32::lookup(w);
+    ASSERT_NE(win, nullptr);
+    auto changed = [&] {
+        std::string out;
+        if (win->changed_all) return std::string("everything");
+        for (int i = 0; i < win->changed_count; ++i) {
+            const RECT& r = win->changed[i];
+            out += std::to_string(r.left) + "," + std::to_string(r.top) + "-" +
+                   std::to_string(r.right) + "," + std::to_string(r.bottom) + " ";
+        }
+        return out;
+    };
+    // As a present leaves it (the window is not mapped here): nothing waits
+    // to be shown.
+    win->changed_all = false;
+    win->changed_count = 0;
+    XCopyArea(d_, kept, w, gc_, 0, 0, 40, 30, 0, 0);
+    EXPECT_EQ(changed(), "");
+    XSetForeground(d_, gc_, 0x123456);
+    XDrawLine(d_, kept, gc_, 3, 20, 30, 20);
+    XCopyArea(d_, kept, w, gc_, 0, 0, 40, 30, 0, 0);
+    EXPECT_EQ(changed(), "3,20-31,21 ");
+    EXPECT_EQ(xt::pixel_at(d_, w, 30, 20), 0x123456u);
+    XFreePixmap(d_, kept);
+}
+
+// Copies between pixmaps of different sizes, without a clip and through
+// one clip rectangle, from and to places partly or wholly outside either:
+// a destination pixel takes the source pixel when the source pixel exists
+// (and the clip lets it through), else it stays.
+TEST_F(XlibDrawTest, SeededCopiesKeepXRulesAtTheEdges) {
+    constexpr int kSrc = 11, kDst = 9;
+    auto source_pixel = [](int x, int y) { return static_cast<uint32_t>(0x010203 * (x * 13 + y)); };
+    Pixmap src = XCreatePixmap(d_, 1, kSrc, kSrc, 24);
+    for (int y = 0; y < kSrc; ++y) {
+        for (int x = 0; x < kSrc; ++x) {
+            XSetForeground(d_, gc_, source_pixel(x, y));
+            XDrawPoint(d_, src, gc_, x, y);
+        }
+    }
+    const uint32_t seed = 0xC0B1u;
+    const testsupport::SweepIterations run = testsupport::sweep_iterations(300);
+    for (int it = run.first; it < run.end; ++it) {
+        std::mt19937 rng = testsupport::sweep_rng(seed, it);
+        auto coord = [&] { return static_cast<int>(rng() % 24) - 8; };
+        const int sx = coord(), sy = coord(), dx = coord(), dy = coord();
+        const unsigned w = rng() % 14, h = rng() % 14;
+        const bool clipped = rng() % 2;
+        const XRectangle clip = {static_cast<short>(rng() % kDst), static_cast<short>(rng() % kDst),
+                                 static_cast<unsigned short>(rng() % 6),
+                                 static_cast<unsigned short>(rng() % 6)};
+        Pixmap dst = paper(kDst);
+        if (clipped) XSetClipRectangles(d_, gc_, 0, 0, const_cast<XRectangle*>(&clip), 1, Unsorted);
+        ASSERT_EQ(XCopyArea(d_, src, dst, gc_, sx, sy, w, h, dx, dy), 1);
+        XSetClipMask(d_, gc_, None);
+        XImage* img = XGetImage(d_, dst, 0, 0, kDst, kDst, AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        int wrong = 0;
+        for (int y = 0; y < kDst; ++y) {
+            for (int x = 0; x < kDst; ++x) {
+                const int u = x - dx + sx, v = y - dy + sy;
+                const bool in_copy = x >= dx && x < dx + int(w) && y >= dy && y < dy + int(h);
+                const bool in_source = u >= 0 && u < kSrc && v >= 0 && v < kSrc;
+                const bool in_clip = !clipped || (x >= clip.x && x < clip.x + clip.width &&
+                                                  y >= clip.y && y < clip.y + clip.height);
+                const uint32_t want =
+                    in_copy && in_source && in_clip ? source_pixel(u, v) & 0xFFFFFF : kPaper;
+                wrong += XGetPixel(img, x, y) != want;
+            }
+        }
+        XDestroyImage(img);
+        XFreePixmap(d_, dst);
+        EXPECT_EQ(wrong, 0) << testsupport::sweep_replay(it);
+    }
+    XFreePixmap(d_, src);
 }
 
 // A seeded sweep of fills, outlines, points and clipped image puts over
