@@ -44,17 +44,19 @@ long kept_copy_differences() {
     return differ;
 }
 
-// Mappings of this process at least as large as a 960 x 680 window buffer
-// and resident in full.
+// Mappings of this process of a 960 x 680 window buffer's size (and at most
+// a few pages more), resident in full. Larger mappings (allocator arenas,
+// merged neighbours) are not counted.
 int window_sized_buffers() {
-    constexpr unsigned long kBytes = 960ul * 680 * 4;
+    constexpr unsigned long kBytes = 960ul * 680 * 4, kSlack = 64 * 1024;
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
     unsigned long size = 0;
     int count = 0;
     while (std::getline(smaps, line)) {
         if (line.rfind("Rss:", 0) == 0) {
-            count += size >= kBytes && std::stoul(line.substr(4)) * 1024 >= kBytes;
+            count += size >= kBytes && size <= kBytes + kSlack &&
+                     std::stoul(line.substr(4)) * 1024 >= kBytes;
             continue;
         }
         // A mapping's first line: "lo-hi perms ...", the only lines whose
