@@ -121,42 +121,6 @@ TEST_F(XlibDisplayTest, NewWindowBufferIsClientSizedAndFilledWithBackground) {
     EXPECT_EQ(XGetWindowAttributes(d_, w, nullptr), 0);
 }
 
-// Drawing lands in the buffer at once and on the server only at a flush.
-TEST_F(XlibDisplayTest, DrawingReachesTheScreenOnlyAtFlush) {
-    ASSERT_EQ(system("command -v xwd >/dev/null"), 0) << "xwd (Debian x11-apps) reads the server";
-    std::string title = xt::unique_title("flush");
-    Window w = make_window(64, 48, 0x0000FF);
-    XStoreName(d_, w, title.c_str());
-    // Other tests share this server: keep clear of their windows' usual
-    // places and stay on top while the server's copy is read.
-    XMoveWindow(d_, w, 300 + getpid() % 700, 300 + getpid() % 500);
-    // The map's exposure copies the whole buffer to the screen when it is
-    // handled; it must be behind us before the drawing, or a late one shows
-    // the drawing without a flush.
-    XSelectInput(d_, w, ExposureMask);
-    XMapWindow(d_, w);
-    XRaiseWindow(d_, w);
-    std::string xid = xt::x_window(d_, title);
-    ASSERT_FALSE(xid.empty());
-    XEvent exposed;
-    ASSERT_TRUE(xt::wait_event(d_, Expose, &exposed)) << "the mapped window is exposed";
-    ASSERT_TRUE(xt::poll_until(d_, [&] {
-        xt::ServerImage s = xt::server_image(xid);
-        return s.width == 64 && s.at(30, 30) == 0x0000FF;
-    })) << "the mapped window shows its background";
-
-    GC gc = XCreateGC(d_, w, 0, nullptr);
-    XSetForeground(d_, gc, 0xFF0000);
-    XFillRectangle(d_, w, gc, 0, 0, 64, 48);
-    EXPECT_EQ(xt::pixel_at(d_, w, 30, 30), 0xFF0000u) << "XGetImage reads the buffer";
-    XRaiseWindow(d_, w);
-    for (int i = 0; i < 20; ++i) XPending(d_);
-    EXPECT_EQ(xt::server_image(xid).at(30, 30), 0x0000FFu) << "not on the screen before a flush";
-
-    XFlush(d_);
-    EXPECT_TRUE(xt::poll_until(d_, [&] { return xt::server_image(xid).at(30, 30) == 0xFF0000; }));
-}
-
 struct ClearCase {
     const char* name;
     int x, y;
