@@ -8,6 +8,10 @@ from /proc/PID/task/*/schedstat):
   - one pointer motion over the graph (watching stopped, so that only the
     motions cost), plain and github-dark, against one memcpy of the window
     buffer (960 x 680 x 4) timed in the same run;
+  - the share of the window's pixels uploaded per motion, from a separate
+    run whose X traffic goes through xtrace: the areas of its PutImage and
+    MIT-SHM PutImage requests while the pointer moves (the proxy's delay
+    stays out of the CPU figures);
   - one sample at 1 s, against `xload -update 1` per update over the same
     seconds, plain and dark, at 960 x 680 and 3840 x 2160;
   - start-up: CPU when the window has been shown (0.8 s, before the first
@@ -17,12 +21,13 @@ from /proc/PID/task/*/schedstat):
     capture, against `cat` of the same bytes into another file.
 
 Usage: scripts/measure-frames.py [--seconds N] (HOPMETER=path overrides
-build/app/hopmeter). Needs Xvfb, xdotool, xload (x11-apps) and xwininfo.
+build/app/hopmeter). Needs Xvfb, xdotool, xload (x11-apps), xwininfo and xtrace.
 """
 
 import argparse
 import os
 import random
+import re
 import resource
 import statistics
 import subprocess
@@ -136,6 +141,56 @@ def motion(theme, count):
         x.close()
 
 
+# xtrace's lines for the two upload requests; the first one's size is the
+# request's width and height, the shared-memory one's its source rectangle.
+PUT_IMAGE = re.compile(r"\bPutImage\b.*?\bwidth=(\d+) height=(\d+)")
+SHM_PUT_IMAGE = re.compile(r"MIT-SHM-Request\(\d+,3\): PutImage .*?src-width=(\d+) src-height=(\d+)")
+
+
+def uploaded_pixels(lines):
+    total = requests = 0
+    for line in lines:
+        m = SHM_PUT_IMAGE.search(line) or PUT_IMAGE.search(line)
+        if m:
+            total += int(m.group(1)) * int(m.group(2))
+            requests += 1
+    return total, requests
+
+
+def motion_upload_share(theme, count):
+    """Pixels uploaded per motion as a share of the window's, and the
+    upload requests per motion, with hopmeter's connection through xtrace."""
+    x = Xvfb(1280, 1024)
+    fake = x.number + 1
+    trace = tempfile.NamedTemporaryFile(prefix="hopmeter-xtrace-", suffix=".txt", delete=False)
+    trace.close()
+    args = ["xtrace", "-n", "-d", f":{x.number}", "-D", f":{fake}", "-o", trace.name, "--",
+            BINARY] + (["--theme", theme] if theme else [])
+    tracer = subprocess.Popen(args, env=x.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        wid = window_id(x)
+        time.sleep(1.5)
+        xdotool(x, "mousemove", "--window", wid, "335", "562", "click", "1")
+        time.sleep(0.5)
+        with open(trace.name) as f:
+            before = len(f.readlines())
+        steps = []
+        for i in range(count):
+            steps += ["mousemove", "--window", wid, str(200 + (i * 37) % 700),
+                      str(180 + (i * 23) % 250), "sleep", "0.01"]
+        xdotool(x, *steps)
+        time.sleep(0.5)
+        with open(trace.name) as f:
+            lines = f.readlines()[before:]
+        pixels, requests = uploaded_pixels(lines)
+        return pixels / (count * 960 * 680), requests / count
+    finally:
+        stop(tracer)
+        x.close()
+        os.unlink(trace.name)
+
+
 def samples(theme, width, height, seconds):
     x = Xvfb(max(width + 100, 1280), max(height + 100, 1024))
     try:
@@ -221,6 +276,9 @@ def main():
         name = theme or "plain"
         per = motion(theme, opts.motions)
         print(f"pointer motion, {name}: {per * 1e3:.3f} ms client CPU = {per / copy:.2f}x memcpy")
+        share, requests = motion_upload_share(theme, opts.motions)
+        print(f"pixels uploaded per motion, {name}: {share * 100:.2f}% of the window "
+              f"({requests:.2f} upload requests per motion)")
     for theme in ("", "github-dark"):
         name = theme or "plain"
         for w, h in ((960, 680), (3840, 2160)):
