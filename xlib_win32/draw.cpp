@@ -5,7 +5,8 @@
 // their end point (we set it afterwards), GDI rectangles and ellipses leave
 // out the right and bottom edges (outlines and arcs get a box one larger),
 // and equal arc end points mean a whole ellipse to GDI (arc_points nudges
-// them apart). Boxes GDI cannot take are drawn as polylines and polygons
+// them apart); sweeps too short for GDI's rays are drawn as a line or a
+// sliver instead (draw_sliver). Boxes GDI cannot take are drawn as polylines and polygons
 // near the drawable (arc_split.cpp). Fills, pixels and copies ignore the raster operation, as GDI
 // does; everything is cut by the clip region.
 #include <algorithm>
@@ -20,6 +21,7 @@ namespace xlib_win32 {
 namespace {
 
 constexpr int kFullCircle = 360 * 64;
+constexpr double kSliverLength = 2.5;  // pixels of curve
 
 // The absolute points of the last polyline or polygon; grows to the longest
 // list and is reused, so warm calls allocate nothing. Touched only under g_mu.
@@ -30,7 +32,8 @@ struct ArcEnds {
     POINT end;
 };
 
-ArcEnds arc_points(int x, int y, int width, int height, int angle1, int angle2) {
+// The points on the ellipse at both ends of the sweep, rounded.
+ArcEnds rounded_ends(int x, int y, int width, int height, int angle1, int angle2) {
     double rx = width / 2.0, ry = height / 2.0;
     double cx = x + rx, cy = y + ry;
     const double to_rad = 3.14159265358979323846 / 180.0;
@@ -42,6 +45,11 @@ ArcEnds arc_points(int x, int y, int width, int height, int angle1, int angle2) 
                static_cast<LONG>(std::lround(cy - ry * std::sin(a1)))};
     e.end = {static_cast<LONG>(std::lround(cx + rx * std::cos(a2))),
              static_cast<LONG>(std::lround(cy - ry * std::sin(a2)))};
+    return e;
+}
+
+ArcEnds arc_points(int x, int y, int width, int height, int angle1, int angle2) {
+    ArcEnds e = rounded_ends(x, y, width, height, angle1, angle2);
     if (e.end.x == e.start.x && e.end.y == e.start.y && angle2 != 0) e.end.x += 1;
     return e;
 }
@@ -135,6 +143,33 @@ void draw_split_arc(HDC dc, const DrawableImpl& target, const _XGC& g, int x, in
     }
 }
 
+// Whether the curve of the sweep is too short to reach beyond the pixels at
+// its ends. GDI is not given such a sweep: the rounded end points may put
+// its end ray before its start ray, and it then draws nearly the whole
+// ellipse.
+bool is_sliver(int width, int height, int angle2) {
+    const double to_rad = 3.14159265358979323846 / (180.0 * 64);
+    return angle2 != 0 &&
+           std::abs(angle2) * to_rad * std::max(width, height) / 2.0 <= kSliverLength;
+}
+
+// A sliver's outline is the line between its ends, the pie the sliver between its
+// radii, and the chord encloses no pixel.
+void draw_sliver(HDC dc, const _XGC& g, int x, int y, int width, int height, POINT start, POINT end,
+                 ArcKind kind) {
+    if (kind == ArcKind::kOutline) {
+        MoveToEx(dc, start.x, start.y, nullptr);
+        LineTo(dc, end.x, end.y);
+        set_pixel(dc, end.x, end.y, colorref(g.foreground));
+    } else if (g.arc_mode != ArcChord) {
+        const POINT sliver[] = {{static_cast<LONG>(std::lround(x + width / 2.0)),
+                                 static_cast<LONG>(std::lround(y + height / 2.0))},
+                                start,
+                                end};
+        Polygon(dc, sliver, 3);
+    }
+}
+
 int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height, int angle1,
         int angle2, ArcKind kind) {
     Lock lock(g_mu);
@@ -154,6 +189,12 @@ int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height
     int r = x + clamp_extent(width) + 1, b = y + clamp_extent(height) + 1;
     if (std::abs(static_cast<long long>(angle2)) >= kFullCircle) {
         Ellipse(dc, x, y, r, b);  // with the null brush: the outline alone
+        return 1;
+    }
+    if (is_sliver(clamp_extent(width), clamp_extent(height), angle2)) {
+        const ArcEnds s =
+            rounded_ends(x, y, clamp_extent(width), clamp_extent(height), angle1, angle2);
+        draw_sliver(dc, *g, x, y, clamp_extent(width), clamp_extent(height), s.start, s.end, kind);
         return 1;
     }
     ArcEnds e = arc_points(x, y, clamp_extent(width), clamp_extent(height), angle1, angle2);

@@ -198,6 +198,22 @@ inline void arcs(Display* d, Drawable p, GC gc) {
     XFillArc(d, p, gc, 14, 40, 12, 12, 0, 360 * 64);
 }
 
+// Sweeps that span a pixel or two of their curve, each way round: GDI,
+// given their rounded end points, would draw nearly the whole ellipse.
+inline void tiny_arcs(Display* d, Drawable p, GC gc) {
+    XSetForeground(d, gc, 0x203080);
+    XDrawArc(d, p, gc, 2, 2, 28, 28, 46 * 64, 1);
+    XDrawArc(d, p, gc, 2, 2, 28, 28, 90 * 64, 3);
+    XDrawArc(d, p, gc, 34, 2, 26, 16, 200 * 64, -10);
+    XDrawArc(d, p, gc, 4, 4, 6, 6, 300 * 64, 64);
+    XSetForeground(d, gc, 0x60A020);
+    XFillArc(d, p, gc, 2, 34, 28, 28, 135 * 64, 2);
+    XFillArc(d, p, gc, 34, 34, 28, 28, 90 * 64, -64);
+    set_arc_mode(d, gc, ArcChord);
+    XFillArc(d, p, gc, 2, 34, 28, 28, 0, 10);
+    set_arc_mode(d, gc, ArcPieSlice);
+}
+
 inline void wide_lines(Display* d, Drawable p, GC gc) {
     XSetForeground(d, gc, 0x402040);
     XSetLineAttributes(d, gc, 3, LineSolid, CapButt, JoinMiter);
@@ -224,9 +240,16 @@ struct Group {
 };
 
 inline constexpr Group kGroups[] = {
-    {"lines", lines, true},       {"xor_lines", xor_lines, true}, {"rectangles", rectangles, true},
-    {"polygons", polygons, true}, {"clipping", clipping, true},   {"images", images, true},
-    {"copies", copies, true},     {"arcs", arcs, false},          {"wide_lines", wide_lines, false},
+    {"lines", lines, true},
+    {"xor_lines", xor_lines, true},
+    {"rectangles", rectangles, true},
+    {"polygons", polygons, true},
+    {"clipping", clipping, true},
+    {"images", images, true},
+    {"copies", copies, true},
+    {"arcs", arcs, false},
+    {"wide_lines", wide_lines, false},
+    {"tiny_arcs", tiny_arcs, true},
 };
 
 // The group drawn on a fresh white pixmap with a fresh GC, read back.
