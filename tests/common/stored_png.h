@@ -1,5 +1,5 @@
 // A PNG reader for files whose image data is stored deflate blocks, with
-// its own CRC-32 (table-driven, PNG specification annex D) and Adler-32
+// its own CRC-32 (table-driven, as the PNG standard's annex D gives it) and Adler-32
 // (RFC 1950), so that a build without libpng and zlib (Windows) still
 // checks what the writer wrote against code that is not the writer's.
 // Anything outside that form (another block type, a filter other than 0,
