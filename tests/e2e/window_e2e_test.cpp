@@ -223,7 +223,9 @@ std::vector<std::uint32_t> plot_after_two_runs(Session& s, const std::string& wi
 TEST(HopmeterWindow, LeavingTheWindowClearsTheHoverReadout) {
     // FIXME: under Wine the leave (WM_MOUSELEAVE after TrackMouseEvent)
     // came after the keys that followed it, and in one run of four on two
-    // processors it never came at all; cause not found.
+    // processors it never came at all. It fails as well with no other
+    // program under the Wine server, so it is not the shared foreground
+    // that drops typed keys; cause not found.
     if (kWindowsProgram) GTEST_SKIP() << "Wine does not always report the pointer leaving";
     Session s(WindowManager::Openbox);
     ASSERT_TRUE(s.start({}));
@@ -265,10 +267,6 @@ TEST(HopmeterWindow, SelftestPrintsThreeGrowingReports) {
 }
 
 TEST(HopmeterWindow, HalfSecondIntervalSamplesTwiceASecond) {
-    // FIXME: under Wine the typed interval is sometimes not taken (samples
-    // stayed a second apart, median 1.00 s, in one of some ten runs, on two
-    // processors after a fresh build); cause not found.
-    if (kWindowsProgram) GTEST_SKIP() << "the typed interval is not always taken under Wine";
     Session s(WindowManager::Openbox);
     ASSERT_TRUE(s.start({}));
     ASSERT_FALSE(s.wait_window().empty()) << s.err_text();

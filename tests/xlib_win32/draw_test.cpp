@@ -489,8 +489,8 @@ TEST_F(XlibDrawTest, ExtremeCoordinatesChangeNothing) {
     XDrawRectangle(d_, p, gc_, kMax, kMax, 0xFFFFFFFFu, 5);
     XDrawArc(d_, p, gc_, kMax, kMin, 0xFFFFFFFFu, 0xFFFFFFFFu, kMin, kMin);
     XFillArc(d_, p, gc_, kMin, kMax, 7, 7, kMax, kMax);
-    XPoint far[] = {{32767, 32767}, {32767, 32767}, {32767, 32767}};
-    XDrawLines(d_, p, gc_, far, 3, CoordModePrevious);
+    XPoint extreme[] = {{32767, 32767}, {32767, 32767}, {32767, 32767}};
+    XDrawLines(d_, p, gc_, extreme, 3, CoordModePrevious);
     XCopyArea(d_, w, p, gc_, kMin, kMin, 4, 4, kMax, kMax);
     XClearArea(d_, w, kMax, kMax, 0xFFFFFFFFu, 0xFFFFFFFFu, False);
     XRectangle r = {0, 0, 8, 8};
