@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "toolkit/xf_inspect.h"
@@ -84,5 +86,31 @@ inline void close_app_window(SStyle_Manager*& styles) {
     styles = nullptr;
     g_styles = nullptr;
 }
+
+// Tests of the application's window under one theme and render mode: the
+// mode is set for the test and put back after it, and a window the test
+// opened with open_window() is closed.
+using ThemeAndMode = std::tuple<const char*, std::int32_t>;
+
+class ThemedWindowTest : public testing::TestWithParam<ThemeAndMode> {
+  protected:
+    void SetUp() override {
+        saved_mode_ = xf::render_mode_state();
+        g_display = shared_display_ref();
+        if (!g_display) GTEST_SKIP() << "no display";
+        xf::render_mode_state() = std::get<1>(GetParam());
+    }
+    void TearDown() override {
+        if (g_display && g_window) close_app_window(styles_);
+        xf::render_mode_state() = saved_mode_;
+    }
+    testing::AssertionResult open_window() {
+        return open_app_window(std::get<0>(GetParam()), styles_);
+    }
+
+  private:
+    SStyle_Manager* styles_ = nullptr;
+    std::int32_t saved_mode_ = 0;
+};
 
 }  // namespace apptest

@@ -74,16 +74,14 @@ XEvent pointer_event(int type, int x, int y, unsigned button) {
     return e;
 }
 
-using Case = std::tuple<const char*, std::int32_t>;
+using Case = apptest::ThemeAndMode;
 
-class DamageFrames : public testing::TestWithParam<Case> {
+class DamageFrames : public apptest::ThemedWindowTest {
   protected:
     void SetUp() override {
-        saved_mode_ = xf::render_mode_state();
-        g_display = apptest::shared_display_ref();
-        if (!g_display) GTEST_SKIP() << "no display";
-        xf::render_mode_state() = std::get<1>(GetParam());
-        ASSERT_TRUE(apptest::open_app_window(std::get<0>(GetParam()), styles_));
+        ThemedWindowTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(open_window());
         XWindowAttributes a{};
         while (XGetWindowAttributes(g_display, g_window, &a) && a.map_state != IsViewable) {
             XSync(g_display, False);
@@ -96,11 +94,6 @@ class DamageFrames : public testing::TestWithParam<Case> {
         // The first exposure: a full frame, kept where the mode keeps one.
         expose(0, 0, 960, 680);
     }
-    void TearDown() override {
-        if (g_display) apptest::close_app_window(styles_);
-        xf::render_mode_state() = saved_mode_;
-    }
-
     void expose(int x, int y, int w, int h) {
         XExposeEvent e{};
         e.type = Expose;
@@ -156,8 +149,6 @@ class DamageFrames : public testing::TestWithParam<Case> {
             << "window against a full redraw";
     }
 
-    SStyle_Manager* styles_ = nullptr;
-    std::int32_t saved_mode_ = 0;
     std::uint64_t counter_ = 1000000;
 };
 

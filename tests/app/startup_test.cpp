@@ -22,7 +22,7 @@
 
 namespace {
 
-using Case = std::tuple<const char*, std::int32_t>;
+using Case = apptest::ThemeAndMode;
 
 // Differing pixels between the window and the retained copy.
 long kept_copy_differences() {
@@ -69,24 +69,13 @@ int window_sized_buffers() {
     return count;
 }
 
-class StartUp : public testing::TestWithParam<Case> {
+class StartUp : public apptest::ThemedWindowTest {
   protected:
-    void SetUp() override {
-        saved_mode_ = xf::render_mode_state();
-        g_display = apptest::shared_display_ref();
-        if (!g_display) GTEST_SKIP() << "no display";
-        xf::render_mode_state() = std::get<1>(GetParam());
-    }
-    void TearDown() override {
-        if (g_display && g_window) apptest::close_app_window(styles_);
-        xf::render_mode_state() = saved_mode_;
-    }
-
     // main's start-up: the window and widgets, the first frame, and the
     // events that mapping brings (the layer's paint, the server's exposure).
     // Returns the number of exposures handled.
     int start_up() {
-        EXPECT_TRUE(apptest::open_app_window(std::get<0>(GetParam()), styles_));
+        EXPECT_TRUE(open_window());
         {
             apptest::StdoutCapture quiet;
             do_track();
@@ -105,9 +94,6 @@ class StartUp : public testing::TestWithParam<Case> {
         }
         return exposures;
     }
-
-    SStyle_Manager* styles_ = nullptr;
-    std::int32_t saved_mode_ = 0;
 };
 
 using StartUpKeeping = StartUp;
