@@ -43,16 +43,20 @@ WINDOW_BYTES = 960 * 680 * 4
 
 class Xvfb:
     def __init__(self, width, height):
+        # -displayfd says when the server accepts connections; a socket file
+        # alone may be a stale one left by a server that died.
         self.number = random.randint(200, 900)
+        reader, writer = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", f":{self.number}", "-screen", "0", f"{width}x{height}x24", "-noreset",
-             "-nolisten", "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            ["Xvfb", f":{self.number}", "-displayfd", str(writer), "-screen", "0",
+             f"{width}x{height}x24", "-noreset", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writer,))
+        os.close(writer)
+        with os.fdopen(reader) as ready:
+            if not ready.readline().strip():
+                self.proc.wait()
+                raise RuntimeError(f"Xvfb did not start on :{self.number}")
         self.env = dict(os.environ, DISPLAY=f":{self.number}")
-        for _ in range(200):
-            if os.path.exists(f"/tmp/.X11-unix/X{self.number}"):
-                return
-            time.sleep(0.02)
-        raise RuntimeError("Xvfb did not start")
 
     def close(self):
         self.proc.terminate()
