@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "paper.h"
 #include "xlib/xlib.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr int kSize = 64;
 constexpr int kRadius = 4000000;  // the box is 8 million pixels wide
 constexpr int kTop = 32;          // row of the circle's topmost point
-constexpr unsigned long kPaper = 0xFFFFFF;
+using paper::kPaper;
 
 // A circle whose top passes through (kSize / 2, kTop): inside the pixmap its
 // curve strays from that row by far less than a pixel.
@@ -40,13 +41,7 @@ TEST_P(HugeArc, DrawsTheVisiblePart) {
     const HugeCase& c = GetParam();
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    const Pixmap p = XCreatePixmap(d, QZXRootWindow(d, 0), kSize, kSize, 24);
-    GC gc = XCreateGC(d, p, 0, nullptr);
-    XSetForeground(d, gc, kPaper);
-    XFillRectangle(d, p, gc, 0, 0, kSize, kSize);
-    XSetForeground(d, gc, 0x000000);
-    c.draw(d, p, gc);
-    XImage* img = XGetImage(d, p, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
+    XImage* img = paper::draw_on_paper(d, kSize, c.draw);
     ASSERT_NE(img, nullptr);
     const auto ink = [&](int x, int y) { return (XGetPixel(img, x, y) & 0xFFFFFF) != kPaper; };
     for (int x = 0; x < kSize; ++x) {
@@ -73,8 +68,6 @@ TEST_P(HugeArc, DrawsTheVisiblePart) {
         }
     }
     XDestroyImage(img);
-    XFreeGC(d, gc);
-    XFreePixmap(d, p);
     XCloseDisplay(d);
 }
 

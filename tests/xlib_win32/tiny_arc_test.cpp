@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "paper.h"
 #include "xlib/xlib.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kSize = 128;
 constexpr int kBoxOrigin = 10;
-constexpr unsigned long kPaper = 0xFFFFFF;
+using paper::kPaper;
 constexpr double kNear = 1.5;  // pixels from the shape a drawn pixel may be
 
 struct Point {
@@ -53,11 +54,6 @@ TEST_P(TinyArc, DrawsOnlyNearItsSweep) {
     const TinyCase& c = GetParam();
     Display* d = XOpenDisplay(nullptr);
     ASSERT_NE(d, nullptr);
-    const Pixmap p = XCreatePixmap(d, QZXRootWindow(d, 0), kSize, kSize, 24);
-    GC gc = XCreateGC(d, p, 0, nullptr);
-    XGCValues v = {};
-    v.arc_mode = c.kind == Kind::kChord ? ArcChord : ArcPieSlice;
-    XChangeGC(d, gc, GCArcMode, &v);
     const double r = c.box / 2.0, cx = kBoxOrigin + r, cy = kBoxOrigin + r;
     const Point centre = {cx, cy};
     // Starts off the axes and on them; sweeps from 1/64 degree to a
@@ -68,14 +64,15 @@ TEST_P(TinyArc, DrawsOnlyNearItsSweep) {
         for (int a2 : sweeps) {
             if (std::abs(a2) / 64.0 * kPi / 180 * r > 2.5) continue;
             SCOPED_TRACE("angle1 " + std::to_string(a1) + " angle2 " + std::to_string(a2));
-            XSetForeground(d, gc, kPaper);
-            XFillRectangle(d, p, gc, 0, 0, kSize, kSize);
-            XSetForeground(d, gc, 0x000000);
-            if (c.kind == Kind::kArc)
-                XDrawArc(d, p, gc, kBoxOrigin, kBoxOrigin, c.box, c.box, a1, a2);
-            else
-                XFillArc(d, p, gc, kBoxOrigin, kBoxOrigin, c.box, c.box, a1, a2);
-            XImage* img = XGetImage(d, p, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
+            XImage* img = paper::draw_on_paper(d, kSize, [&](Display* dpy, Drawable p, GC gc) {
+                XGCValues v = {};
+                v.arc_mode = c.kind == Kind::kChord ? ArcChord : ArcPieSlice;
+                XChangeGC(dpy, gc, GCArcMode, &v);
+                if (c.kind == Kind::kArc)
+                    XDrawArc(dpy, p, gc, kBoxOrigin, kBoxOrigin, c.box, c.box, a1, a2);
+                else
+                    XFillArc(dpy, p, gc, kBoxOrigin, kBoxOrigin, c.box, c.box, a1, a2);
+            });
             ASSERT_NE(img, nullptr);
             const double t1 = a1 / 64.0 * kPi / 180, t2 = (a1 + a2) / 64.0 * kPi / 180;
             const Point start = {cx + r * std::cos(t1), cy - r * std::sin(t1)};
@@ -95,8 +92,6 @@ TEST_P(TinyArc, DrawsOnlyNearItsSweep) {
             EXPECT_EQ(far, 0) << "pixels away from the sweep";
         }
     }
-    XFreeGC(d, gc);
-    XFreePixmap(d, p);
     XCloseDisplay(d);
 }
 

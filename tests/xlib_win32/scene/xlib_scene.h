@@ -5,6 +5,7 @@
 // Text is left out: the faces differ between the two systems.
 #pragma once
 
+#include "../paper.h"
 #include "xlib/xlib.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@
 namespace xlib_scene {
 
 constexpr int kSize = 64;
-constexpr uint32_t kPaper = 0xFFFFFF;
+constexpr uint32_t kPaper = paper::kPaper;
 
 inline void lines(Display* d, Drawable p, GC gc) {
     // A fan of lines from the centre, both ways round.
@@ -254,16 +255,7 @@ inline constexpr Group kGroups[] = {
 
 // The group drawn on a fresh white pixmap with a fresh GC, read back.
 inline XImage* draw_group(Display* d, const Group& g) {
-    Pixmap p = XCreatePixmap(d, QZXRootWindow(d, 0), kSize, kSize, 24);
-    GC gc = XCreateGC(d, p, 0, nullptr);
-    XSetForeground(d, gc, kPaper);
-    XFillRectangle(d, p, gc, 0, 0, kSize, kSize);
-    XSetForeground(d, gc, 0);
-    g.draw(d, p, gc);
-    XImage* img = XGetImage(d, p, 0, 0, kSize, kSize, AllPlanes, ZPixmap);
-    XFreeGC(d, gc);
-    XFreePixmap(d, p);
-    return img;
+    return paper::draw_on_paper(d, kSize, g.draw);
 }
 
 }  // namespace xlib_scene
