@@ -66,6 +66,9 @@ struct CachedCard {
     // (begin == end: none); drawn without reading what lies under them.
     std::vector<std::int32_t> opaque_begin;
     std::vector<std::int32_t> opaque_end;
+    // The smallest box [x0, x1) x [y0, y1) holding every pixel with any
+    // alpha: outside it a card leaves what lies under it alone.
+    std::int32_t ink_x0 = 0, ink_y0 = 0, ink_x1 = 0, ink_y1 = 0;
 };
 
 std::uint32_t card_pixel(const CachedCard&, int x, int y);

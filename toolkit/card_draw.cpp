@@ -70,7 +70,19 @@ int next_column(const CachedCard& card, int x) {
 void find_opaque_runs(CachedCard& card) {
     card.opaque_begin.assign(static_cast<std::size_t>(card.h), 0);
     card.opaque_end.assign(static_cast<std::size_t>(card.h), 0);
+    card.ink_x0 = card.w;
+    card.ink_y0 = card.h;
+    card.ink_x1 = card.ink_y1 = 0;
     for (int y = 0; y < card.h; ++y) {
+        for (int x = 0; x < card.w; x = next_column(card, x)) {
+            if ((card_pixel(card, x, y) >> 24) == 0) continue;
+            // A column between the sides stands for all of them.
+            const int last = next_column(card, x) - 1;
+            card.ink_x0 = std::min(card.ink_x0, x);
+            card.ink_x1 = std::max(card.ink_x1, last + 1);
+            card.ink_y0 = std::min(card.ink_y0, y);
+            card.ink_y1 = y + 1;
+        }
         auto opaque = [&](int x) { return (card_pixel(card, x, y) >> 24) == 255; };
         int b = 0;
         while (b < card.w && !opaque(b)) b = next_column(card, b);
@@ -212,8 +224,11 @@ bool draw_card(Display* dpy, Drawable d, GC gc, int x0, int y0, int x1, int y1, 
     // Some of the card lies on the drawable, so its origin is within a
     // card's size of it: small enough for int.
     const int ox = static_cast<int>(lox), oy = static_cast<int>(loy);
-    const ClipRect c{std::max(ox, 0), std::max(oy, 0), static_cast<int>(right),
-                     static_cast<int>(bottom_edge)};
+    // Where the card has no alpha, what lies under it stays as it is.
+    const ClipRect c{std::max(ox + card.ink_x0, 0), std::max(oy + card.ink_y0, 0),
+                     std::min(static_cast<int>(right), ox + card.ink_x1),
+                     std::min(static_cast<int>(bottom_edge), oy + card.ink_y1)};
+    if (c.right <= c.left || c.bottom <= c.top) return true;
     if (const Damage* damage = frame_damage()) {
         // Only the frame's rectangles are redrawn: blending elsewhere would
         // be clipped away.

@@ -17,12 +17,12 @@ struct XGraphBar {
     double close = 0;
 };
 
-// What the panel depends on: while it stays the same, the kept picture of
-// the panel serves the next draw.
+// What the panel and what lies under the data depend on, besides the
+// scale: while it stays the same, the kept pictures serve the next draw.
 struct XGraphBaseKey {
     std::int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     Font font = 0;  // its height sets the card's corner radius
-    std::uint32_t style_bg = 0, style_border = 0, panel = 0;
+    std::uint32_t style_bg = 0, style_border = 0, style_fg = 0, panel = 0, grid = 0, axis = 0;
     bool has_rgb = false;
     bool rounded = false;
     double radius_large = 0, radius_small = 0, highlight = 0, shade = 0, shadow_alpha = 0;
@@ -31,20 +31,41 @@ struct XGraphBaseKey {
     bool operator==(const XGraphBaseKey&) const = default;
 };
 
-// Two pictures of the widget's rectangle, kept in pixmaps of its size
-// (graph_picture.cpp): `base`, the panel, which a new sample, scale or view
-// copies instead of drawing the card again; and
-// `plot`, everything but the crosshair and readout, from which a moving
-// pointer puts back where the readout was. Freed with the graph.
+// The scale and margins the ground was drawn at.
+struct XGraphGroundKey {
+    double bottom = 0, top = 0, step = 0, first = 0;
+    std::int32_t ticks = 0, left = 0, room_below = 0;
+    bool usable = false;
+    bool operator==(const XGraphGroundKey&) const = default;
+};
+
+// A picture of the widget's rectangle kept as runs of one pixel value
+// along each row: the panel and its grid are mostly long runs, so the
+// picture takes a few kilobytes where a pixmap takes megabytes.
+struct XGraphRuns {
+    bool valid = false;
+    std::int32_t w = 0, h = 0;
+    std::vector<std::uint32_t> row_first;  // h + 1 entries: the first run of each row
+    std::vector<std::uint32_t> end;        // per run: one past its last column
+    std::vector<std::uint32_t> value;      // per run: its pixel value
+};
+
+// What the graph keeps of itself (graph_picture.cpp): `panel`, the card
+// alone, which a new scale puts back instead of drawing the card again;
+// `ground`, the panel with the grid, value labels, axis and plot frame
+// at one scale, which a new sample puts back where the old data was; and
+// `plot`, a pixmap of everything but the crosshair and readout, from which
+// a moving pointer puts back where the readout was. Freed with the graph.
 struct XGraphPictures {
     Display* dpy = nullptr;
-    Pixmap base = 0;
     Pixmap plot = 0;
-    GC gc = nullptr;            // copies between them and the window
-    std::int32_t w = 0, h = 0;  // the pixmaps' size
-    bool base_valid = false;
-    XGraphBaseKey base_key;
-    bool base_card = false;  // the panel in it is a card, with its own border
+    GC gc = nullptr;            // copies and puts between them and the window
+    std::int32_t w = 0, h = 0;  // the plot pixmap's size
+    XGraphBaseKey base_key;     // what panel and ground were drawn with
+    bool base_card = false;     // the panel is a card, with its own border
+    XGraphRuns panel;
+    XGraphRuns ground;
+    XGraphGroundKey ground_key;
     // The plot's picture matches the window's plot, readout left out, as
     // the last draw left it.
     bool plot_valid = false;
@@ -94,14 +115,17 @@ struct XGraph : WidgetCommon {
     XRectangle readout_drawn[3] = {};
     XGraphPictures pictures;
     // What the last draw of the data covered inside the panel, at the
-    // scale and margin it was drawn with: the series (as high and low as
-    // they reach, across the plot), the legend and the index labels.
+    // scale and margin it was drawn with: the series, as high and low as
+    // they reach within each of kStrips equal columns of the plot, and the
+    // legend and the index labels.
     struct DataInk {
+        static constexpr int kStrips = 8;
         bool valid = false;
         double bottom = 0, top = 0, step = 0, first = 0;
         std::int32_t ticks = 0, left = 0;
+        std::int32_t lo[kStrips] = {}, hi[kStrips] = {};  // rows; lo > hi: none
         std::int32_t count = 0;
-        XRectangle boxes[3] = {};
+        XRectangle boxes[2] = {};
     } data_ink;
     Srgb bg_rgb;
     Srgb grid_rgb;
@@ -163,7 +187,7 @@ void xgraph_visible(const XGraph&, std::size_t len, std::size_t& from, std::size
 // border; a moving pointer alone, the readout where it was and where it
 // goes. The count of rectangles, or -1
 // when the whole widget changes.
-inline constexpr int kXGraphMaxChanges = 16;
+inline constexpr int kXGraphMaxChanges = 24;
 int xgraph_changes(XGraph&, XRectangle out[kXGraphMaxChanges]);
 // The next draw paints every pixel of the frame's damage inside the
 // widget's rectangle from a kept picture, so nothing there needs clearing

@@ -85,6 +85,12 @@ void clip_to_plot(const Plot& p) {
     widget_clip_to(p.g, p.px, p.py, p.px + p.pw + 1, p.py + p.ph + 1);
 }
 
+// Limits drawing to inside the plot's frame. The frame is drawn over the
+// series anyway, so the series may stay off it and be drawn after it.
+void clip_to_interior(const Plot& p) {
+    widget_clip_to(p.g, p.px + 1, p.py + 1, p.px + p.pw, p.py + p.ph);
+}
+
 int choose_left(const XGraph& g, const SStyle& style, const XGraphScale& sc) {
     int widest = -1;
     for (int k = 0; k < sc.ticks; ++k) {
@@ -164,9 +170,13 @@ void draw_bar_series(const Plot& p, const XGraph::Series& s) {
     }
 }
 
-void draw_index_axis(const Plot& p) {
+void draw_axis_and_frame(const Plot& p) {
     XSetForeground(p.g.dpy, p.g.gc, p.axis);
     line(p.g, p.px, p.ay, p.px + p.pw, p.ay);
+    rect(p.g, p.px, p.py, p.pw, p.ph);
+}
+
+void draw_index_ticks(const Plot& p) {
     if (!(p.iw > 0)) return;
     const double vis = p.g.visible_count();
     const int slots = p.pw > 179 ? p.pw / 90 : 1;
@@ -390,7 +400,10 @@ XGraphBaseKey base_key(const XGraph& g, const SStyle& style) {
     k.font = style.font ? style.font->fid : 0;
     k.style_bg = srgb_pixel(style.bg_rgb);
     k.style_border = srgb_pixel(style.border_rgb);
+    k.style_fg = style.fg;
     k.panel = srgb_pixel(g.bg_rgb);
+    k.grid = srgb_pixel(g.grid_rgb);
+    k.axis = srgb_pixel(g.axis_rgb);
     k.has_rgb = style.has_rgb;
     k.rounded = xf::rounded_enabled();
     k.radius_large = d.radius_scale_large;
@@ -469,29 +482,41 @@ void redraw_readout(XGraph& g, const Plot& p, const Readout* shown, const xf::Da
     if (!g.hover) xgraph_picture_drop_plot(g);
 }
 
-// The panel drawn anew; kept as the base picture when the frame redraws
-// all of the widget. True when the panel is a card.
+XGraphGroundKey ground_key(const Plot& p) {
+    return {p.scale.bottom, p.scale.top,   p.scale.step, p.scale.first,
+            p.scale.ticks,  p.px - p.g.x0, p.g.bottom,   p.scale.usable};
+}
+
+// The frame redraws all of the widget's rectangle but perhaps its
+// outermost pixels, which hold only the card's border or the panel and
+// outer frame and so look the same at every scale.
+bool covers_inside(const XGraph& g, const xf::Damage* damage) {
+    return !damage || xf::damage_covers(*damage, g.x0 + 1, g.y0 + 1, g.x1 - 1, g.y1 - 1);
+}
+
+// The panel drawn anew; kept when the frame redraws all of the widget.
+// True when the panel is a card.
 bool draw_base(XGraph& g, const Plot& p, const SStyle& style, const XGraphBaseKey& key,
                const xf::Damage* damage) {
     XSetForeground(g.dpy, g.gc, p.bg);
     const bool card = xf::draw_shell(g.dpy, g.win, g.gc, style, g.bg_rgb, xf::kRoundedPanel, 1.0,
                                      g.x0, g.y0, g.x1, g.y1, xf::kAdaptToTheme);
     XGraphPictures& pics = g.pictures;
-    pics.base_valid = false;
+    pics.panel.valid = pics.ground.valid = false;
     if ((!damage || xf::damage_covers(*damage, g.x0, g.y0, g.x1, g.y1)) &&
-        xgraph_picture_ready(g, &XGraphPictures::base)) {
-        xgraph_picture_take(g, pics.base, {g.x0, g.y0, g.x1, g.y1});
-        pics.base_valid = true;
+        xgraph_runs_take(g, pics.panel)) {
         pics.base_key = key;
         pics.base_card = card;
     }
     return card;
 }
 
-// The same from the base picture: the panel is drawn only where the frame
-// redraws beyond the widget's rectangle (its rim and shadow), and the
-// picture is copied where it redraws inside.
-bool restore_base(XGraph& g, const SStyle& style, const xf::Damage& damage) {
+// The same from kept runs (the panel, or the ground under the data): the
+// panel is drawn only where the frame redraws beyond the widget's
+// rectangle (its rim and shadow), and the runs are put where it redraws
+// inside.
+bool restore_base(XGraph& g, const SStyle& style, const xf::Damage& damage,
+                  const XGraphRuns& runs) {
     xf::Damage outside;
     xf::damage_outside(damage, g.x0, g.y0, g.x1, g.y1, outside);
     if (outside.count > 0 && needed(&outside, reach_box(g))) {
@@ -506,9 +531,22 @@ bool restore_base(XGraph& g, const SStyle& style, const xf::Damage& damage) {
     }
     for (int i = 0; i < damage.count; ++i) {
         const XRectangle& r = damage.rects[i];
-        xgraph_picture_put(g, g.pictures.base, {r.x, r.y, r.x + r.width, r.y + r.height});
+        xgraph_runs_put(g, runs, {r.x, r.y, r.x + r.width, r.y + r.height});
     }
     return g.pictures.base_card;
+}
+
+// What lies under the data at this scale: grid, value labels, index axis
+// and plot frame, over the panel; kept when the frame redraws all of it.
+void draw_ground(XGraph& g, const Plot& p, const xf::Damage* damage) {
+    XGraphPictures& pics = g.pictures;
+    pics.ground.valid = false;
+    widget_clip_inside(g, 1);
+    if (p.scale.usable) draw_grid(p);
+    widget_clip_none(g);
+    draw_axis_and_frame(p);
+    if (pics.panel.valid && covers_inside(g, damage) && xgraph_runs_take(g, pics.ground))
+        pics.ground_key = ground_key(p);
 }
 
 // Keeps the plot's picture in step before a readout is drawn over the
@@ -520,7 +558,7 @@ void keep_plot(XGraph& g, const Plot& p, bool shown, const xf::Damage* damage) {
         pics.plot_valid = false;
         return;
     }
-    if (!xgraph_picture_ready(g, &XGraphPictures::plot)) {
+    if (!xgraph_picture_ready(g)) {
         pics.plot_valid = false;
         return;
     }
@@ -569,31 +607,78 @@ bool rect_in(int x0, int y0, int x1, int y1, const XGraphBox& b, XRectangle& out
 // run out up to ten half widths.
 constexpr int kLineReach = 12;
 
-// Where the data is drawn inside the panel (XGraph::DataInk).
-int data_boxes(const Plot& p, XRectangle out[3]) {
+using Strips = XGraph::DataInk;
+
+// Columns [x0, x1) of strip k of the plot.
+void strip_columns(const XGraphBox& plot, int k, int& x0, int& x1) {
+    const long long w = plot.x1 - plot.x0;
+    x0 = plot.x0 + static_cast<int>(w * k / Strips::kStrips);
+    x1 = plot.x0 + static_cast<int>(w * (k + 1) / Strips::kStrips);
+}
+
+// Rows y0..y1 are drawn somewhere in columns x0..x1 (both inclusive).
+void reach(const XGraphBox& plot, int x0, int x1, int y0, int y1, std::int32_t lo[],
+           std::int32_t hi[]) {
+    const long long w = plot.x1 - plot.x0;
+    if (w <= 0) return;
+    auto strip_of = [&](int x) {
+        const long long k = (static_cast<long long>(x) - plot.x0) * Strips::kStrips / w;
+        return static_cast<int>(std::clamp<long long>(k, 0, Strips::kStrips - 1));
+    };
+    if (x1 < plot.x0 || x0 >= plot.x1) return;
+    for (int k = strip_of(x0); k <= strip_of(x1); ++k) {
+        lo[k] = std::min(lo[k], y0);
+        hi[k] = std::max(hi[k], y1);
+    }
+}
+
+// How high and low the series reach in each strip, as they are drawn: a
+// line from point to point of its finite values, a bar over its width.
+void series_reach(const Plot& p, std::int32_t lo[], std::int32_t hi[]) {
+    std::fill(lo, lo + Strips::kStrips, kCoordMax);
+    std::fill(hi, hi + Strips::kStrips, kCoordMin);
+    if (!p.scale.usable || !(p.iw > 0)) return;
+    const XGraph& g = p.g;
+    const XGraphBox plot = plot_box(p);
+    const int half_bar = std::clamp(xf::trunc_to_int(p.iw * 0.6), 1, kCoordMax) / 2 + 1;
+    for (const XGraph::Series& s : g.series) {
+        const bool line = s.kind == XGraph::Series::kLine;
+        std::size_t from, to;
+        xgraph_visible(g, line ? s.values.size() : s.bars.size(), from, to);
+        if (line) {
+            if (from > 0) --from;
+            if (to < s.values.size()) ++to;
+            bool have = false;
+            int xa = 0, ya = 0;
+            for (std::size_t i = from; i < to; ++i) {
+                if (!std::isfinite(s.values[i])) continue;
+                const int xb = p.x(static_cast<long long>(i)), yb = p.y(s.values[i]);
+                if (have) {
+                    reach(plot, std::min(xa, xb) - kLineReach, std::max(xa, xb) + kLineReach,
+                          std::min(ya, yb) - kLineReach, std::max(ya, yb) + kLineReach, lo, hi);
+                }
+                have = true;
+                xa = xb;
+                ya = yb;
+            }
+            continue;
+        }
+        for (std::size_t i = from; i < to; ++i) {
+            const XGraphBar& b = s.bars[i];
+            if (!finite_bar(b)) continue;
+            const int xc = p.x(static_cast<long long>(i));
+            const int tick = std::clamp(xf::trunc_to_int(p.iw * 0.35), 1, kCoordMax);
+            const int side = std::max(half_bar, tick) + 1;
+            reach(plot, xc - side, xc + side, p.y(b.high) - 2, p.y(b.low) + 2, lo, hi);
+        }
+    }
+}
+
+// Where the legend and the index labels are drawn inside the panel.
+int label_boxes(const Plot& p, XRectangle out[2]) {
     const XGraph& g = p.g;
     const XGraphBox plot = plot_box(p);
     int n = 0;
-    int lo = kCoordMax, hi = kCoordMin;
-    if (p.scale.usable && p.iw > 0) {
-        for (const XGraph::Series& s : g.series) {
-            const bool line = s.kind == XGraph::Series::kLine;
-            std::size_t from, to;
-            xgraph_visible(g, line ? s.values.size() : s.bars.size(), from, to);
-            if (line && from > 0) --from;
-            if (line && to < s.values.size()) ++to;
-            for (std::size_t i = from; i < to; ++i) {
-                const double top = line ? s.values[i] : s.bars[i].high;
-                const double bottom = line ? s.values[i] : s.bars[i].low;
-                if (std::isfinite(top)) hi = std::max(hi, p.y(top));
-                if (std::isfinite(bottom)) lo = std::min(lo, p.y(bottom));
-                if (std::isfinite(top)) lo = std::min(lo, p.y(top));
-                if (std::isfinite(bottom)) hi = std::max(hi, p.y(bottom));
-            }
-        }
-    }
-    if (lo <= hi && rect_in(plot.x0, lo - kLineReach, plot.x1, hi + kLineReach + 1, plot, out[n]))
-        ++n;
     // The legend's backgrounds, as draw_legend lays them out.
     int right = 0;
     for (const XGraph::Series& s : g.series) {
@@ -627,7 +712,52 @@ void record_data_ink(XGraph& g, const Plot& p) {
     d.first = p.scale.first;
     d.ticks = p.scale.ticks;
     d.left = p.px - g.x0;
-    d.count = data_boxes(p, d.boxes);
+    series_reach(p, d.lo, d.hi);
+    d.count = label_boxes(p, d.boxes);
+}
+
+// The box around both, or the one there is.
+XRectangle joined(const XRectangle& a, const XRectangle& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width);
+    const int y1 = std::max(a.y + a.height, b.y + b.height);
+    return {static_cast<short>(x0), static_cast<short>(y0), static_cast<unsigned short>(x1 - x0),
+            static_cast<unsigned short>(y1 - y0)};
+}
+
+// What new data at the same scale changes: in each strip, the rows the
+// old and the new series reach; the legend and index labels, old and new
+// together (they lie at the same places).
+// The frame's damage holds a few rectangles: while a readout is drawn,
+// whose crosshair crosses every strip, the strips are taken in groups.
+int data_changes(const XGraph& g, const Plot& p, bool readout, XRectangle out[]) {
+    const XGraph::DataInk& old = g.data_ink;
+    std::int32_t lo[Strips::kStrips], hi[Strips::kStrips];
+    series_reach(p, lo, hi);
+    const XGraphBox plot = plot_box(p);
+    const int group = readout ? Strips::kStrips / 2 : 1;
+    int n = 0;
+    for (int k = 0; k < Strips::kStrips; k += group) {
+        int top = kCoordMax, bottom = kCoordMin;
+        for (int i = k; i < k + group; ++i) {
+            top = std::min({top, lo[i], old.lo[i]});
+            bottom = std::max({bottom, hi[i], old.hi[i]});
+        }
+        int x0, x1, unused;
+        strip_columns(plot, k, x0, unused);
+        strip_columns(plot, k + group - 1, unused, x1);
+        if (top <= bottom && rect_in(x0, top, x1, bottom + 1, plot, out[n])) ++n;
+    }
+    XRectangle now[2];
+    const int fresh = label_boxes(p, now);
+    // The legend comes first in both lists when there is one.
+    for (int k = 0; k < std::max(fresh, static_cast<int>(old.count)); ++k) {
+        if (k < fresh && k < old.count)
+            out[n++] = joined(now[k], old.boxes[k]);
+        else
+            out[n++] = k < fresh ? now[k] : old.boxes[k];
+    }
+    return n;
 }
 
 bool same_scale(const XGraph::DataInk& d, const Plot& p) {
@@ -650,7 +780,7 @@ int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
     if (look) {
         // Only a look drawn over the same base changes less than all.
         const XGraphPictures& pics = g.pictures;
-        if (!g.visible || !g.drawn.valid || !g.drawn.visible || !pics.base_valid ||
+        if (!g.visible || !g.drawn.valid || !g.drawn.visible || !pics.panel.valid ||
             !(pics.base_key == base_key(g, style)))
             return -1;
         if (!same_scale(g.data_ink, p)) {
@@ -658,17 +788,17 @@ int xgraph_changes(XGraph& g, XRectangle out[kXGraphMaxChanges]) {
             add(g.x0 + 1, g.y0 + 1, g.x1 - 1, g.y1 - 1);
             return n;
         }
-        for (int k = 0; k < g.data_ink.count; ++k) out[n++] = g.data_ink.boxes[k];
-        n += data_boxes(p, out + n);
     }
-    for (int k = 0; k < g.readout_count; ++k) out[n++] = g.readout_drawn[k];
     Readout r;
-    n += readout_rects(p, readout_geometry(p, r) ? &r : nullptr, out + n);
+    const bool shown = readout_geometry(p, r);
+    if (look) n += data_changes(g, p, shown || g.readout_count > 0, out + n);
+    for (int k = 0; k < g.readout_count; ++k) out[n++] = g.readout_drawn[k];
+    n += readout_rects(p, shown ? &r : nullptr, out + n);
     return n;
 }
 
 bool xgraph_paints_own_rect(XGraph& g) {
-    if (!g.visible || !g.pictures.base_valid) return false;
+    if (!g.visible || !g.pictures.panel.valid) return false;
     const SStyle style = widget_style(g);
     return g.pictures.base_key == base_key(g, style);
 }
@@ -686,16 +816,17 @@ void XGraph::draw() {
         redraw_readout(*this, p, shown, *damage);
     } else {
         const XGraphBaseKey key = base_key(*this, style);
-        const bool card_border = damage && pictures.base_valid && pictures.base_key == key
-                                     ? restore_base(*this, style, *damage)
-                                     : draw_base(*this, p, style, key, damage);
+        XGraphPictures& pics = pictures;
+        const bool same_panel = damage && pics.panel.valid && pics.base_key == key;
+        const bool same_ground =
+            same_panel && pics.ground.valid && pics.ground_key == ground_key(p);
+        const bool card_border =
+            same_panel ? restore_base(*this, style, *damage, same_ground ? pics.ground : pics.panel)
+                       : draw_base(*this, p, style, key, damage);
         if (style.font) XSetFont(dpy, gc, style.font->fid);
-        // Value labels sit left of the plot and index labels below it: the
-        // widget's rectangle holds them; what belongs to the plot stays in it.
-        widget_clip_inside(*this, 1);
-        if (scale.usable) draw_grid(p);
+        if (!same_ground) draw_ground(*this, p, damage);
         if (needed(damage, plot_box(p))) {
-            clip_to_plot(p);
+            clip_to_interior(p);
             if (scale.usable && p.iw > 0) {
                 for (const Series& s : series) {
                     if (s.kind == XGraph::Series::kLine) {
@@ -709,11 +840,8 @@ void XGraph::draw() {
         const int ascent = style.font ? style.font->ascent : 0;
         if (needed(damage, {x0, std::min(p.ay, p.ay + 16 - ascent - 2), x1, y1})) {
             widget_clip_inside(*this, 1);
-            draw_index_axis(p);
+            draw_index_ticks(p);
         }
-        widget_clip_none(*this);
-        XSetForeground(dpy, gc, p.axis);
-        rect(*this, p.px, p.py, p.pw, p.ph);
         clip_to_plot(p);
         if (needed(damage, plot_box(p))) draw_legend(p);
         keep_plot(*this, p, shown != nullptr, damage);

@@ -8,15 +8,21 @@ struct XGraphBox {
     int x0, y0, x1, y1;
 };
 
-// That pixmap exists at the widget's size (a change of size empties both);
-// false when it cannot be made.
-bool xgraph_picture_ready(XGraph&, Pixmap XGraphPictures::*);
+// The plot's pixmap exists at the widget's size (a change of size drops
+// every picture); false when it cannot be made.
+bool xgraph_picture_ready(XGraph&);
 // Gives the plot's picture back.
 void xgraph_picture_drop_plot(XGraph&);
 // The box, cut to the widget's rectangle, from the window into a picture.
 void xgraph_picture_take(XGraph&, Pixmap, XGraphBox);
 // The box, cut to the widget's rectangle, from a picture onto the window.
 void xgraph_picture_put(XGraph&, Pixmap, XGraphBox);
+
+// The widget's rectangle as the window shows it now, kept as runs; false
+// when it cannot be read.
+bool xgraph_runs_take(XGraph&, XGraphRuns&);
+// The box, cut to the widget's rectangle, from kept runs onto the window.
+void xgraph_runs_put(XGraph&, const XGraphRuns&, XGraphBox);
 
 // Draws a dashed one-pixel line of the crosshair from (x, y), length pixels
 // long plus its end pixel, down or to the right, in that pixel value: the
