@@ -21,8 +21,9 @@ namespace {
 constexpr int kCoordMin = -32768;
 constexpr int kCoordMax = 32767;
 
-std::vector<XPoint> g_points;  // the line series being drawn
-std::string g_text;            // the label, legend or readout being drawn
+std::vector<XPoint> g_points;     // the line series being drawn
+std::vector<XRectangle> g_ticks;  // the index ticks being drawn
+std::string g_text;               // the label, legend or readout being drawn
 
 struct Plot {
     const XGraph& g;
@@ -64,9 +65,19 @@ void text_at(const Plot& p, int x, int y, std::string_view s) {
     widget_draw_string(p.g, x, y, s);
 }
 
+// The outline a one-pixel XDrawRectangle draws, as its four sides filled
+// in one request: the same pixels without stroking a path.
 void rect(const XGraph& g, int x, int y, int w, int h) {
     if (w < 0 || h < 0) return;
-    XDrawRectangle(g.dpy, g.win, g.gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    auto side = [](int sx, int sy, int sw, int sh) {
+        return XRectangle{static_cast<short>(std::clamp(sx, kCoordMin, kCoordMax)),
+                          static_cast<short>(std::clamp(sy, kCoordMin, kCoordMax)),
+                          static_cast<unsigned short>(std::min(sw, 65535)),
+                          static_cast<unsigned short>(std::min(sh, 65535))};
+    };
+    XRectangle sides[4] = {side(x, y, w + 1, 1), side(x, y + h, w + 1, 1), side(x, y, 1, h + 1),
+                           side(x + w, y, 1, h + 1)};
+    XFillRectangles(g.dpy, g.win, g.gc, sides, 4);
 }
 
 int width_of(const Plot& p, std::string_view s) {
@@ -184,15 +195,33 @@ void draw_index_ticks(const Plot& p) {
     const long long i0 = xf::trunc_to_int(std::floor(p.g.view_start));
     const long long i1 = xf::trunc_to_int(std::ceil(p.g.view_start + vis));
     const long long labels = static_cast<long long>(p.g.x_labels.size());
-    for (long long i = i0; i < i1; i += step) {
-        if (i < 0 || i >= labels) continue;
-        const int xi = p.x(i);
-        // A position cut off by the plot's edge gets no tick.
-        if (xi < p.px || xi > p.px + p.pw) continue;
-        XSetForeground(p.g.dpy, p.g.gc, p.axis);
-        line(p.g, xi, p.ay, xi, p.ay + 4);
-        const std::string& label = p.g.x_labels[static_cast<std::size_t>(i)];
-        text_at(p, xi - width_of(p, label) / 2, p.ay + 16, label);
+    // A tick is the five pixels a line from ay to ay + 4 sets. Labels whose
+    // glyphs stay below the ticks let all ticks go in one request first.
+    const bool apart = !p.style.font || p.style.font->ascent < 12;
+    g_ticks.clear();
+    for (int pass = apart ? 0 : 1; pass < 2; ++pass) {
+        for (long long i = i0; i < i1; i += step) {
+            if (i < 0 || i >= labels) continue;
+            const int xi = p.x(i);
+            // A position cut off by the plot's edge gets no tick.
+            if (xi < p.px || xi > p.px + p.pw) continue;
+            const XRectangle tick{static_cast<short>(xi), static_cast<short>(p.ay), 1, 5};
+            if (pass == 0) {
+                g_ticks.push_back(tick);
+                continue;
+            }
+            if (!apart) {
+                XSetForeground(p.g.dpy, p.g.gc, p.axis);
+                XFillRectangle(p.g.dpy, p.g.win, p.g.gc, xi, p.ay, 1, 5);
+            }
+            const std::string& label = p.g.x_labels[static_cast<std::size_t>(i)];
+            text_at(p, xi - width_of(p, label) / 2, p.ay + 16, label);
+        }
+        if (pass == 0 && !g_ticks.empty()) {
+            XSetForeground(p.g.dpy, p.g.gc, p.axis);
+            XFillRectangles(p.g.dpy, p.g.win, p.g.gc, g_ticks.data(),
+                            static_cast<int>(g_ticks.size()));
+        }
     }
 }
 

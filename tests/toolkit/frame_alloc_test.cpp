@@ -31,7 +31,7 @@ namespace {
 // reflows an X-macro list differently on every pass, so it keeps out.
 // clang-format off
 #define HOP_XCALLS(X) \
-    X(XFillRectangle) X(XDrawRectangle) X(XDrawLine) X(XDrawLines) X(XDrawString) \
+    X(XFillRectangle) X(XFillRectangles) X(XDrawRectangle) X(XDrawLine) X(XDrawLines) X(XDrawString) \
     X(XFillArc) X(XDrawArc) X(XCopyArea) X(XFlush) X(XTextWidth) X(XSetForeground) \
     X(XSetFont) X(XChangeGC) X(XGetGeometry) X(XGetWindowAttributes) X(XGetImage) \
     X(XCreateImage) X(XPutImage) X(XDestroyImage) X(XAllocColor) X(XLoadQueryFont)
@@ -78,6 +78,8 @@ auto through(Call k, F f) {
 
 HOP_WRAP(int, XFillRectangle, (Display * d, Drawable w, GC g, int x, int y, unsigned a, unsigned b),
          (d, w, g, x, y, a, b))
+HOP_WRAP(int, XFillRectangles, (Display * d, Drawable w, GC g, XRectangle* r, int n),
+         (d, w, g, r, n))
 HOP_WRAP(int, XDrawRectangle, (Display * d, Drawable w, GC g, int x, int y, unsigned a, unsigned b),
          (d, w, g, x, y, a, b))
 HOP_WRAP(int, XDrawLine, (Display * d, Drawable w, GC g, int x, int y, int x2, int y2),
