@@ -773,6 +773,7 @@ static int g_frame_h = 0;
 static Ink g_inks[kFrameParts];  // what each widget's last draw covered
 static xf::Damage g_damage;      // the frame being drawn
 static int g_full_frames = 0;    // whole-window frames drawn, a start-up figure
+static bool g_exposed = false;   // the window has had its first exposure
 
 static void frame_parts(FramePart out[kFrameParts]) {
     const FramePart parts[kFrameParts] = {
@@ -912,6 +913,12 @@ static void draw_widgets() {
 // skipped.
 static void draw_all() {
     if (!g_display || !g_window) return;
+    // In immediate mode every exposure draws a full frame, the first one
+    // too: a frame drawn before it would only be drawn again.
+    if (xf::render_mode_state() == xf::kRenderImmediate && !g_exposed) {
+        g_frame_full = true;
+        return;
+    }
     FramePart parts[kFrameParts];
     frame_parts(parts);
     // The size of the buffer the frame draws into; unlike the attributes,
@@ -955,14 +962,14 @@ static bool frame_still_shown() {
 }
 
 // Every exposure is answered by itself, from the retained copy where the
-// render mode keeps one, else by a new frame. The first one, which finds
-// no copy yet, keeps the frame drawn at start instead of drawing it again.
+// render mode keeps one, else by a new frame. One that finds no copy yet
+// (the first) while the window still holds the frame drawn at start has
+// nothing to repair; the copy is taken with the next frame, so that
+// start-up does not fill and copy a second window-sized buffer.
 static void on_expose(const XExposeEvent& e) {
+    g_exposed = true;
     if (xf::restore_scene(g_display, g_window, e.x, e.y, e.width, e.height)) return;
-    if (xf::render_mode_state() != xf::kRenderImmediate && frame_still_shown()) {
-        xf::capture_scene(g_display, g_window);
-        return;
-    }
+    if (xf::render_mode_state() != xf::kRenderImmediate && frame_still_shown()) return;
     g_frame_full = true;
     draw_all();
 }
@@ -1293,6 +1300,7 @@ static void create_window(int screen) {
         h = QZXDisplayHeight(g_display, screen) - 2;
     }
     g_frame_full = true;
+    g_exposed = false;
     g_window = XCreateSimpleWindow(g_display, QZXRootWindow(g_display, screen), x, y,
                                    static_cast<unsigned>(w), static_cast<unsigned>(h), 1,
                                    QZXBlackPixel(g_display, screen), window_background(screen));

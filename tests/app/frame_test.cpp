@@ -92,10 +92,11 @@ TEST_P(FrameRepeat, TwentyFramesGiveTheFirstFramesPixels) {
     }
 }
 
-// The first frame comes before any exposure and is not kept; the first
-// Expose draws and keeps one; a later Expose is answered from that copy
-// without drawing, so whatever was painted over the window meanwhile is
-// replaced by the kept frame.
+// The first frame comes before any exposure and is not kept; nor is it at
+// the first Expose, which finds it still shown; the next frame keeps a
+// copy, and a later Expose is answered from that copy without drawing, so
+// whatever was painted over the window meanwhile is replaced by the kept
+// frame.
 TEST_P(FrameRepeat, ExposureIsAnsweredFromTheKeptFrame) {
     {
         apptest::StdoutCapture quiet;
@@ -114,6 +115,9 @@ TEST_P(FrameRepeat, ExposureIsAnsweredFromTheKeptFrame) {
     e.width = 960;
     e.height = 680;
     on_expose(e);
+    EXPECT_FALSE(xf::retained_scene().valid);
+    g_status_label->set_text("the first frame after start-up");
+    draw_all();
     ASSERT_TRUE(xf::retained_scene().valid);
     EXPECT_EQ(xf::retained_scene().window, g_window);
     const Frame drawn = read_window();

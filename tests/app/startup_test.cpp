@@ -2,8 +2,8 @@
 // window built as main builds it, the first frame drawn by do_track, then the
 // events that mapping brings (the layer's own paint and the server's
 // exposure) handled by the application's loop. The frame drawn at start must
-// be the one those exposures show: drawn once, and kept as the retained copy
-// without a second drawing.
+// be the one those exposures show, drawn once; the retained copy comes with
+// the next frame, not at start.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -94,29 +94,48 @@ class StartUp : public apptest::ThemedWindowTest {
         }
         return exposures;
     }
+
+    // A sample and its frame, the first after start-up.
+    void sample() {
+        record_rate(1500, g_total + 1500, g_snap_index + 1.0);
+        show_sample();
+    }
 };
 
 using StartUpKeeping = StartUp;
 
-TEST_P(StartUpKeeping, DrawsOneFrameAndKeepsItForTheExposures) {
+// Whatever the mode, the exposures that mapping brings find the frame
+// drawn at start (immediate mode draws it at the first of them).
+TEST_P(StartUp, DrawsOneFrame) {
     const int frames_before = g_full_frames;
     const int exposures = start_up();
     EXPECT_GE(exposures, 1);
     EXPECT_EQ(g_full_frames - frames_before, 1) << exposures << " exposures";
+}
+
+// The copy for later exposures is not needed before the window changes:
+// the first frame after start-up takes it, whole.
+TEST_P(StartUpKeeping, TakesTheCopyWithTheFirstFrameAfterStartUp) {
+    start_up();
+    EXPECT_EQ(xf::retained_scene().pixmap, 0u);
+    sample();
     EXPECT_TRUE(xf::retained_scene().valid);
     EXPECT_EQ(kept_copy_differences(), 0);
 }
 
 // The window's pixels live once, where the program draws them (the Xlib
 // layer's buffer is what the window shows); the modes that keep a copy for
-// exposures add that one.
+// exposures add that one, from the first frame after start-up on.
 TEST_P(StartUp, KeepsOneWindowSizedBufferAndTheCopyTheModeAsksFor) {
     // Against the buffers of earlier windows, which the layer keeps until
     // the display closes.
     const int before = window_sized_buffers();
     start_up();
+    EXPECT_EQ(window_sized_buffers() - before, 1) << "at start";
+    sample();
     EXPECT_EQ(window_sized_buffers() - before,
-              std::get<1>(GetParam()) == xf::kRenderImmediate ? 1 : 2);
+              std::get<1>(GetParam()) == xf::kRenderImmediate ? 1 : 2)
+        << "after a sample";
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info) {

@@ -23,13 +23,12 @@ TEST(XlibScreenTest, DrawingReachesTheScreenOnlyAtFlush) {
     std::string title = xt::unique_title("flush");
     Window w = XCreateSimpleWindow(d, 1, 10, 10, 64, 48, 1, 0, 0x0000FF);
     XStoreName(d, w, title.c_str());
-    // Both exposures of the map copy the whole buffer to the screen: the
-    // window's own repaint at once, and the one that answers the server's
-    // exposure when it arrives. Both must be behind us before the drawing.
+    // The server's exposure of the mapped window is its one repaint, which
+    // copies the whole buffer to the screen; it must be behind us before
+    // the drawing.
     XSelectInput(d, w, ExposureMask);
     XMapWindow(d, w);
     XEvent exposed;
-    ASSERT_TRUE(XCheckTypedEvent(d, Expose, &exposed)) << "mapping repaints at once";
     ASSERT_TRUE(xt::wait_event(d, Expose, &exposed)) << "the server exposes the mapped window";
     std::string xid = xt::x_window(d, title);
     ASSERT_FALSE(xid.empty());

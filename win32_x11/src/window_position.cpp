@@ -76,10 +76,10 @@ BOOL WINAPI ShowWindow(HWND hwnd, int cmd) {
     if (show) {
         if (!was_visible) window_set_state_hints(x, w->xid, is_fullscreen_popup(x, w));
         xcb_map_window(x->c, w->xid);
-        if (!was_visible) {
-            w->awaiting_exposure = true;
-            window_invalidate(w, nullptr);
-        }
+        // The server's exposure of the mapped window is its first paint: a
+        // paint asked for here as well would come before the window can
+        // show anything, and the exposure would paint it a second time.
+        if (!was_visible) w->awaiting_exposure = true;
     } else {
         xcb_unmap_window(x->c, w->xid);
     }
