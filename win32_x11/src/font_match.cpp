@@ -6,12 +6,15 @@
 // and the match says whether the face really is bold or slanted, so that
 // font_face.cpp can synthesise what it is not. With a character given, the
 // match is a face that has it (fontconfig ranks the character set above the
-// family), for drawing characters the chosen face lacks.
+// family), for drawing characters the chosen face lacks. The face for a
+// request comes from font_match_cache.cpp while what it rests on is
+// unchanged, so that a start-up need not initialise fontconfig.
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 
 #include "font_face.h"
+#include "font_match_cache.h"
 #include "utf8_encode.h"
 
 namespace w32x {
@@ -82,6 +85,10 @@ int font_weight(const LOGFONTW& lf) {
 }
 
 bool match_face(const LOGFONTW& lf, FaceMatch& out, uint32_t cp) {
+    // A face for the request itself may come from an earlier run's match;
+    // a face for a character always asks fontconfig.
+    const std::string key = cp == 0 ? match_key(lf) : std::string();
+    if (cp == 0 && !g_fc_ready && cached_match(match_cache_path(), key, out)) return true;
     if (!g_fc_ready) g_fc_ready = FcInit() == FcTrue;
     if (!g_fc_ready) return false;
     FcPattern* pat = pattern_for(lf, cp);
@@ -110,6 +117,7 @@ bool match_face(const LOGFONTW& lf, FaceMatch& out, uint32_t cp) {
         out.slanted = slant != FC_SLANT_ROMAN;
     }
     FcPatternDestroy(m);
+    if (ok && cp == 0) record_match(match_cache_path(), key, out);
     return ok;
 }
 
