@@ -3,17 +3,19 @@
 //
 // A window that has just been mapped may not have been drawn yet, so a
 // capture that comes back solid black is retried, up to three attempts,
-// each after an XSync and a 300 ms pause. The display lock is held only
-// around each XSync and each XGetImage, never across the pause: the main
-// thread must be free to draw the window while the capture waits for it.
-// The image XGetImage returns is the only copy of the window: the PNG
-// writer converts it row by row straight into the file's stored blocks.
+// each after an XSync and a 300 ms pause. The display lock is held around
+// each XSync and then from the first read of the window to the end of the
+// file, never across the pause: the main thread must be free to draw the
+// window while the capture waits for it. The window is read in bands of
+// rows, each converted by the PNG writer straight into the file's stored
+// blocks.
 // Relies on: XGetWindowAttributes, XSync, XGetImage, XGetPixel (images in
 // another layout than the subset's own), XDestroyImage,
 // XLockDisplay/XUnlockDisplay; qz_write_png_rows.
 // Limits: the pixel value is read as 0x00RRGGBB (bits above 23 ignored).
 #include "common/screenshot.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -114,6 +116,69 @@ bool solid_black(XImage* image, int width, int height) {
     return true;
 }
 
+// The window read a band of rows at a time. One read of the whole window
+// would be a fresh mapping of its size, whose first touch costs more than
+// the copy itself; bands of at most kBandBytes come from the heap, which
+// hands the same memory back for the next band.
+constexpr std::size_t kBandBytes = 64 * 1024;
+
+class Bands {
+  public:
+    Bands(Display* display, Window window, int width, int height)
+        : display_(display),
+          window_(window),
+          width_(width),
+          height_(height),
+          rows_(std::max(1, int(kBandBytes / (4 * std::size_t(std::max(width, 1)))))) {}
+    ~Bands() { drop(); }
+    Bands(const Bands&) = delete;
+    Bands& operator=(const Bands&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int rows() const { return rows_; }
+    int first() const { return first_; }
+    // The band that holds row y, read if it is not the current one; null
+    // when the read fails.
+    XImage* band(int y) {
+        if (image_ && y >= first_ && y < first_ + rows_) return image_;
+        drop();
+        first_ = y - y % rows_;
+        const int n = std::min(rows_, height_ - first_);
+        image_ = XGetImage(display_, window_, 0, first_, unsigned(width_), unsigned(n), AllPlanes,
+                           ZPixmap);
+        return image_;
+    }
+    int band_height() const { return std::min(rows_, height_ - first_); }
+
+  private:
+    void drop() {
+        if (image_) XDestroyImage(image_);
+        image_ = nullptr;
+    }
+    Display* display_;
+    Window window_;
+    int width_, height_, rows_;
+    int first_ = 0;
+    XImage* image_ = nullptr;
+};
+
+// A row of the window for the PNG writer. A band that cannot be read in the
+// middle of the file (only an allocation can fail while the display is
+// locked) ends the writing as a failed allocation: no file is left.
+void band_row(const void* context, int y, std::uint8_t* out) {
+    // The writer hands back the context it was given, a Bands of the
+    // capture's own.
+    Bands& bands = *const_cast<Bands*>(static_cast<const Bands*>(context));
+    XImage* image = bands.band(y);
+    if (image == nullptr) throw std::bad_alloc();
+    const ImageRows rows{image, bands.width()};
+    if (direct_rows(*image, bands.width(), bands.band_height()))
+        direct_row(&rows, y - bands.first(), out);
+    else
+        pixel_row(&rows, y - bands.first(), out);
+}
+
 // XLockDisplay for a scope, released also when an allocation fails inside.
 class DisplayLock {
   public:
@@ -161,22 +226,24 @@ bool capture(Display* display, Window window, int width, int height, const std::
             err = "screenshot abandoned";
             return false;
         }
-        XImage* image = nullptr;
-        {
-            DisplayLock lock(display);
-            image = XGetImage(display, window, 0, 0, static_cast<unsigned int>(width),
-                              static_cast<unsigned int>(height), AllPlanes, ZPixmap);
+        // Under one lock from the first band to the last: the main thread
+        // draws under the same lock, so the file holds one frame, whole.
+        DisplayLock lock(display);
+        Bands bands(display, window, width, height);
+        bool black = true;
+        for (int y = 0; y < height && black; y += bands.rows()) {
+            XImage* image = bands.band(y);
+            if (image == nullptr) {
+                err = "XGetImage failed";
+                return false;
+            }
+            black = solid_black(image, width, bands.band_height());
         }
-        if (image == nullptr) {
+        if (height == 0 && bands.band(0) == nullptr) {
             err = "XGetImage failed";
             return false;
         }
-        if (!solid_black(image, width, height)) {
-            const bool ok = qz_write_png_image(path, image, width, height, err);
-            XDestroyImage(image);
-            return ok;
-        }
-        XDestroyImage(image);
+        if (!black) return qz_write_png_rows(path, width, height, band_row, &bands, err);
     }
     err = "screenshot is solid black after retries";
     return false;
