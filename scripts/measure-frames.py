@@ -15,8 +15,8 @@ from /proc/PID/task/*/schedstat):
   - one sample at 1 s, against `xload -update 1` per update over the same
     seconds, plain and dark, at 960 x 680 and 3840 x 2160;
   - start-up: CPU when the window has been shown (0.8 s, before the first
-    sample), against xload's;
-  - RSS at 960 x 680, plain and dark;
+    sample), against xload's, the median of several start-ups;
+  - RSS at 960 x 680, plain and dark (medians of the same start-ups);
   - --screenshot: the process's CPU less that of the same run without the
     capture, against `cat` of the same bytes into another file.
 
@@ -214,19 +214,26 @@ def samples(theme, width, height, seconds):
         x.close()
 
 
-def startup_and_rss(theme):
+def startup_and_rss(theme, runs):
+    """Medians over `runs` start-ups (one start-up varies by a third from
+    run to run), with the spread of hopmeter's start-up CPU."""
     x = Xvfb(1280, 1024)
     try:
-        p = start_hopmeter(x, theme)
-        xl = subprocess.Popen(["xload", "-update", "1"], env=x.env, stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL)
-        time.sleep(0.8)
-        h, xc = cpu_seconds(p.pid), cpu_seconds(xl.pid)
-        time.sleep(2.2)
-        rss, xrss = rss_mb(p.pid), rss_mb(xl.pid)
-        stop(p)
-        stop(xl)
-        return h, xc, rss, xrss
+        hs, xcs, rsss, xrsss = [], [], [], []
+        for _ in range(runs):
+            p = start_hopmeter(x, theme)
+            xl = subprocess.Popen(["xload", "-update", "1"], env=x.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(0.8)
+            hs.append(cpu_seconds(p.pid))
+            xcs.append(cpu_seconds(xl.pid))
+            time.sleep(2.2)
+            rsss.append(rss_mb(p.pid))
+            xrsss.append(rss_mb(xl.pid))
+            stop(p)
+            stop(xl)
+        m = statistics.median
+        return m(hs), min(hs), max(hs), m(xcs), m(rsss), m(xrsss)
     finally:
         x.close()
 
@@ -271,6 +278,7 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--seconds", type=float, default=20, help="seconds of samples per run")
     ap.add_argument("--motions", type=int, default=300)
+    ap.add_argument("--startups", type=int, default=7, help="start-ups per theme")
     opts = ap.parse_args()
     if not os.access(BINARY, os.X_OK):
         sys.exit(f"no binary at {BINARY} (build first, or set HOPMETER)")
@@ -291,9 +299,9 @@ def main():
                   f"xload -update 1 {xl * 1e3:.3f} ms = {hop / xl:.2f}x xload")
     for theme in ("", "github-dark"):
         name = theme or "plain"
-        h, xl, rss, xrss = startup_and_rss(theme)
-        print(f"start-up CPU at 0.8 s, {name}: {h * 1e3:.1f} ms, xload {xl * 1e3:.1f} ms "
-              f"= {h / xl:.2f}x")
+        h, low, high, xl, rss, xrss = startup_and_rss(theme, opts.startups)
+        print(f"start-up CPU at 0.8 s, {name}: {h * 1e3:.1f} ms (median of {opts.startups}, "
+              f"{low * 1e3:.1f}-{high * 1e3:.1f}), xload {xl * 1e3:.1f} ms = {h / xl:.2f}x")
         print(f"RSS at 960x680, {name}: {rss:.1f} MB (xload {xrss:.1f} MB)")
     for theme in ("", "github-dark"):
         name = theme or "plain"

@@ -14,6 +14,8 @@ BUILD_DIR=$build HOPMETER_WERROR=${HOPMETER_WERROR:-ON} "$here/build.sh"
 # exactly, so LeakSanitizer must not add its statistics of suppressed leaks.
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/support/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1}"
+# What the programs keep between runs (the font matches) stays in the build.
+export XDG_CACHE_HOME="$build/test-cache"
 
 . "$here/xvfb.sh"
 start_xvfb
