@@ -90,6 +90,24 @@ bool query_shm(xcb_connection_t* c) {
     return ok;
 }
 
+struct AtomRequest {
+    xcb_atom_t* atom;
+    const char* name;
+};
+
+// All requests first, then the replies: one round trip instead of one each.
+template <size_t N>
+void intern_atoms(xcb_connection_t* c, const AtomRequest (&atoms)[N]) {
+    xcb_intern_atom_cookie_t cookies[N];
+    for (size_t i = 0; i < N; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, std::strlen(atoms[i].name), atoms[i].name);
+    for (size_t i = 0; i < N; ++i) {
+        xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        *atoms[i].atom = r ? r->atom : 0;
+        std::free(r);
+    }
+}
+
 void open_connection() {
     if (!std::getenv("DISPLAY")) return;
     int screen_no = 0;
@@ -122,14 +140,15 @@ void open_connection() {
     }
     x.shm = query_shm(c);
     x.max_request_bytes = xcb_get_maximum_request_length(c) * 4u;
-    x.wm_protocols = intern_atom(c, "WM_PROTOCOLS");
-    x.wm_delete_window = intern_atom(c, "WM_DELETE_WINDOW");
-    x.net_wm_name = intern_atom(c, "_NET_WM_NAME");
-    x.utf8_string = intern_atom(c, "UTF8_STRING");
-    x.net_active_window = intern_atom(c, "_NET_ACTIVE_WINDOW");
-    x.net_wm_pid = intern_atom(c, "_NET_WM_PID");
-    x.net_wm_state = intern_atom(c, "_NET_WM_STATE");
-    x.net_wm_state_fullscreen = intern_atom(c, "_NET_WM_STATE_FULLSCREEN");
+    const AtomRequest atoms[] = {{&x.wm_protocols, "WM_PROTOCOLS"},
+                                 {&x.wm_delete_window, "WM_DELETE_WINDOW"},
+                                 {&x.net_wm_name, "_NET_WM_NAME"},
+                                 {&x.utf8_string, "UTF8_STRING"},
+                                 {&x.net_active_window, "_NET_ACTIVE_WINDOW"},
+                                 {&x.net_wm_pid, "_NET_WM_PID"},
+                                 {&x.net_wm_state, "_NET_WM_STATE"},
+                                 {&x.net_wm_state_fullscreen, "_NET_WM_STATE_FULLSCREEN"}};
+    intern_atoms(c, atoms);
     // A GC serves drawables of its own depth only: for a visual deeper or
     // shallower than the root's, it is made on a pixmap of that depth.
     xcb_drawable_t gc_drawable = x.root;
