@@ -43,10 +43,12 @@ TEST_P(PresentTest, ExposureIsRepaintedFromTheBuffer) {
     // paints nothing, so only the buffer can bring them back.
     ShowWindow(hwnd, SW_HIDE);
     sync_library();
+    // The server's exposure comes through the reader thread at a moment of
+    // its own; the window is uploaded when this thread next looks at its
+    // queue after that.
     ShowWindow(hwnd, SW_SHOW);
-    ASSERT_TRUE(pump_until([&] { return peer.viewable(xid_of(hwnd)) && find(WM_PAINT); }));
-    pump();
-    EXPECT_EQ(server_mismatches(hwnd, 120, 90, 5), 0u);
+    EXPECT_TRUE(pump_until(
+        [&] { return peer.viewable(xid_of(hwnd)) && server_mismatches(hwnd, 120, 90, 5) == 0; }));
     DestroyWindow(hwnd);
 }
 

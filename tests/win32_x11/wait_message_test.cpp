@@ -114,7 +114,9 @@ TEST_F(WaitWindowTest, EventsAlreadyInXcbsQueueEndTheWait) {
     // A round trip on the library's connection that nobody routes: XCB reads
     // the key events into its own queue and the socket is empty again, so a
     // wait that only polled the connection would sleep forever.
-    sync_library();
+    if (w32x::X11* x = w32x::x11()) {
+        std::free(xcb_get_input_focus_reply(x->c, xcb_get_input_focus(x->c), nullptr));
+    }
     EXPECT_EQ(MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, 0),
               DWORD{WAIT_OBJECT_0});
     EXPECT_TRUE(pump_until([] { return find(WM_KEYDOWN) != nullptr; }));

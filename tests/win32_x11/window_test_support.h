@@ -187,11 +187,10 @@ enum Keycode : uint8_t {
 
 namespace wtest {
 
-// Waits until the server has carried out the library's requests so far.
+// Waits until the server has carried out the library's requests so far and
+// the events it sent before that are routed to their threads.
 inline void sync_library() {
-    if (w32x::X11* x = w32x::x11()) {
-        std::free(xcb_get_input_focus_reply(x->c, xcb_get_input_focus(x->c), nullptr));
-    }
+    w32x::x11_route_barrier();
 }
 
 inline xcb_window_t xid_of(HWND h) {

@@ -27,7 +27,7 @@ namespace {
 
 std::mutex g_queues_mu;
 std::vector<std::weak_ptr<ThreadQueue>> g_queues;
-std::mutex g_route_mu;  // one reader at a time keeps each window's events in order
+std::mutex g_route_mu;  // one router at a time keeps each window's events in order
 thread_local std::shared_ptr<ThreadQueue> t_queue;
 
 bool in_filter(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
@@ -156,10 +156,19 @@ void queues_post_quit_all() {
     }
 }
 
+void route_read(xcb_generic_event_t* first) {
+    X11* x = x11();
+    std::lock_guard<std::mutex> lock(g_route_mu);
+    for (xcb_generic_event_t* ev = first; ev; ev = x ? xcb_poll_for_queued_event(x->c) : nullptr) {
+        if (!x11_take_barrier(*ev)) route_one(*ev);
+        std::free(ev);
+    }
+}
+
 void route_events() {
     X11* x = x11();
     if (!x) return;
-    {
+    if (!x11_reader_running()) {
         std::lock_guard<std::mutex> lock(g_route_mu);
         while (xcb_generic_event_t* ev = xcb_poll_for_event(x->c)) {
             route_one(*ev);

@@ -68,8 +68,11 @@ void queue_push_raw(ThreadQueue&, const xcb_generic_event_t&, KeymapRef);
 void queue_wake(ThreadQueue&);
 void queues_post_quit_all();
 
-// Reads every event XCB has (socket and its own queue) and routes each to
-// the queue of the thread that owns its window.
+// Routes an event the reader took, then whatever XCB queued behind it, each
+// to the queue of the thread that owns its window.
+void route_read(xcb_generic_event_t*);
+// Without the reader: reads every event XCB has (socket and its own queue)
+// and routes it. With it, only notes a lost connection.
 void route_events();
 // Translates the calling thread's routed events into messages.
 void translate_pending(ThreadQueue&);

@@ -4,11 +4,12 @@
 // Win32's rule: without MWMO_INPUTAVAILABLE only input that arrived since
 // the thread last looked at its queue ends the wait; with it, any input
 // already waiting does. Input here is a posted or translated message, a quit
-// or a pending paint. The wait polls the X connection and the thread's own
-// eventfd, which other threads write when they post to it or route X events
-// to it (events another thread's reply read into XCB's queue are routed the
-// same way, so they are not slept through). Only the queue's own mutex is
-// taken, briefly; the wait holds nothing another thread needs.
+// or a pending paint. The wait polls the thread's own eventfd, which other
+// threads write when they post to it or route X events to it: the reader
+// thread routes every event, including those another thread's reply read
+// into XCB's queue. Only without the reader does the wait poll the X
+// connection too. Only the queue's own mutex is taken, briefly; the wait
+// holds nothing another thread needs.
 //
 // Limits: waiting on object handles is not supported (nCount must be 0).
 #include <poll.h>
@@ -59,7 +60,9 @@ bool wait_input(DWORD ms, WakeOn wake) {
             if (left.count() <= 0) return false;
             timeout = left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count());
         }
-        X11* x = x11();
+        // With the reader running, it alone reads the connection and wakes
+        // us through the eventfd.
+        X11* x = x11_reader_running() ? nullptr : x11();
         pollfd fds[2] = {{q.wake_fd, POLLIN, 0},
                          {x ? xcb_get_file_descriptor(x->c) : -1, POLLIN, 0}};
         poll(fds, x ? 2 : 1, timeout);

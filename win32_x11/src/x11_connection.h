@@ -3,6 +3,8 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 #include "present_convert.h"
@@ -39,6 +41,22 @@ bool x11_check_lost();
 
 // Starts the thread that routes events as they arrive (x11_reader.cpp).
 void x11_start_reader(xcb_connection_t*);
+// Whether that thread takes the events; without it the threads that look at
+// their queues take them.
+bool x11_reader_running();
+// Returns once the server has carried out the calling thread's requests so
+// far and every event it sent before that is routed (tests that look at
+// the queue right after a change on the server). The thread needs a window.
+void x11_route_barrier();
+// Whether an event is a barrier's marker (the reader takes it).
+bool x11_take_barrier(const xcb_generic_event_t&);
+// For tests that watch the reader: its thread id (0 before it runs) and
+// how often it came back from waiting on the connection.
+struct ReaderStats {
+    pid_t tid = 0;
+    uint64_t wakeups = 0;
+};
+ReaderStats x11_reader_stats();
 
 // Tests: new windows present without MIT-SHM while false.
 void x11_set_shm_allowed(bool);
