@@ -10,7 +10,6 @@
 // is built in a buffer kept across calls so that a warm lookup allocates
 // nothing.
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -111,11 +110,11 @@ int text_width_cached(XFontStruct* font, std::string_view text) {
     const bool off = caching_off();
     if (!font) return bytes_of(text) > INT32_MAX / 8 ? INT32_MAX : 8 * bytes_of(text);
     if (off) return XTextWidth(font, text.data(), bytes_of(text));
+    // The font's id in its bytes, then the text: a fixed-size prefix keeps
+    // the keys of two fonts apart without formatting a number per call.
     static std::string key;
-    char id[16];
-    const int n = std::snprintf(id, sizeof id, "%u", static_cast<unsigned>(font->fid));
-    key.assign(id, static_cast<std::size_t>(n));
-    key.push_back('\0');
+    const Font fid = font->fid;
+    key.assign(reinterpret_cast<const char*>(&fid), sizeof fid);
     key.append(text);
     auto& cache = width_cache();
     const auto it = cache.find(key);

@@ -209,10 +209,12 @@ int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height
     return 1;
 }
 
-// A copy between two buffers without a clip, done here: only the rows that
-// change are copied and noted, so that putting back an unchanged copy (an
-// exposure answered from the retained copy) gives the window nothing to
-// present. Both rectangles are cut to their buffers first.
+// A copy between two buffers without a clip, done here. Into a window only
+// the rows that change are copied and noted, so that putting back an
+// unchanged copy (an exposure answered from the retained copy) gives the
+// window nothing to present; a pixmap presents nothing, so into one the
+// rows are copied without looking. Both rectangles are cut to their
+// buffers first.
 void copy_changed(const DrawableImpl& from, DrawableImpl& to, int sx, int sy, int w, int h, int dx,
                   int dy) {
     const int cut_left = std::max({0, -sx, -dx}), cut_top = std::max({0, -sy, -dy});
@@ -224,6 +226,13 @@ void copy_changed(const DrawableImpl& from, DrawableImpl& to, int sx, int sy, in
     h = std::min({h - cut_top, from.height - sy, to.height - dy});
     if (w <= 0 || h <= 0) return;
     GdiFlush();  // GDI may still be drawing into either buffer
+    if (!to.is_window) {
+        for (int r = 0; r < h; ++r)
+            std::copy_n(from.pixels + static_cast<size_t>(sy + r) * from.width + sx, w,
+                        to.pixels + static_cast<size_t>(dy + r) * to.width + dx);
+        note_changed(to, RECT{dx, dy, dx + w, dy + h});
+        return;
+    }
     RECT changed = {0, 0, 0, 0};
     for (int r = 0; r < h; ++r) {
         const uint32_t* a = from.pixels + static_cast<size_t>(sy + r) * from.width + sx;

@@ -160,14 +160,15 @@ int XTextWidth(XFontStruct* font, const char* s, int count) {
     Lock lock(g_mu);
     HFONT native = native_font(font->fid);
     if (!native) return clamp_coord(int64_t(count) * font->max_bounds.width);
-    HDC dc = CreateCompatibleDC(nullptr);
+    // One context for every measurement (under the lock): widths are asked
+    // for many times a frame. No font stays selected in it between calls.
+    static HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return 0;
     HGDIOBJ old = SelectObject(dc, native);
     Wide w = widen_prefix(s, count);
     SIZE size = {};
     GetTextExtentPoint32W(dc, w.text, w.length, &size);
     SelectObject(dc, old);
-    DeleteDC(dc);
     return size.cx;
 }
 

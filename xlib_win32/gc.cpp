@@ -2,8 +2,10 @@
 // an X GC into GDI state (pen, brush, text colours, font, clip region,
 // raster operation) for the length of one drawing call.
 //
-// No GDI object outlives the call that made it; a clip mask is rebuilt into
-// a region on every call, one rectangle per run of set pixels per row.
+// No GDI object outlives the call that made it, but for the region of a
+// GC's clip rectangles, which the GC keeps until they change; a clip mask
+// is rebuilt into a region on every call, one rectangle per run of set
+// pixels per row.
 #include <algorithm>
 
 #include "internal.h"
@@ -75,12 +77,21 @@ HRGN mask_region(const DrawableImpl& mask, int ox, int oy) {
     return region;
 }
 
-HRGN clip_region(const _XGC& gc) {
-    if (gc.clip_mask) {
-        const DrawableImpl* mask = lookup_buffer(gc.clip_mask);
-        return mask ? mask_region(*mask, gc.clip_x_origin, gc.clip_y_origin) : nullptr;
-    }
-    if (!gc.has_clip_rects) return nullptr;
+bool same_rects(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const XRectangle& p, const XRectangle& q) {
+               return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+           });
+}
+
+// The region of the clip rectangles, made when they or their origin
+// changed since the last call.
+HRGN rects_region(_XGC& gc) {
+    ClipRegionCache& c = gc.clip_cache;
+    if (c.region && c.x_origin == gc.clip_x_origin && c.y_origin == gc.clip_y_origin &&
+        same_rects(c.rects, gc.clip_rects))
+        return c.region;
+    c.forget();
     HRGN region = CreateRectRgn(0, 0, 0, 0);  // no rectangles: nothing is drawn
     if (!region) return nullptr;
     for (const XRectangle& r : gc.clip_rects) {
@@ -88,6 +99,10 @@ HRGN clip_region(const _XGC& gc) {
         int y = clamp_coord(int64_t(r.y) + gc.clip_y_origin);
         add_rect(region, x, y, x + r.width, y + r.height);
     }
+    c.region = region;
+    c.x_origin = gc.clip_x_origin;
+    c.y_origin = gc.clip_y_origin;
+    c.rects = gc.clip_rects;
     return region;
 }
 
@@ -98,7 +113,7 @@ COLORREF colorref(uint32_t pixel) {
                                  ((pixel & 0xFF) << 16));
 }
 
-Applied::Applied(DrawableImpl& d, const _XGC& gc, bool hollow) : dc_(d.memory_dc) {
+Applied::Applied(DrawableImpl& d, _XGC& gc, bool hollow) : dc_(d.memory_dc) {
     COLORREF fg = colorref(gc.foreground);
     pen_ = make_pen(gc, fg);
     if (hollow) {
@@ -113,8 +128,14 @@ Applied::Applied(DrawableImpl& d, const _XGC& gc, bool hollow) : dc_(d.memory_dc
     SetBkColor(dc_, colorref(gc.background));
     SetBkMode(dc_, TRANSPARENT);
     if (HFONT font = native_font(gc.font)) old_font_ = SelectObject(dc_, font);
-    region_ = clip_region(gc);
-    SelectClipRgn(dc_, region_);
+    // SelectClipRgn takes a copy: the GC's region stays its own.
+    if (gc.clip_mask) {
+        const DrawableImpl* mask = lookup_buffer(gc.clip_mask);
+        region_ = mask ? mask_region(*mask, gc.clip_x_origin, gc.clip_y_origin) : nullptr;
+        SelectClipRgn(dc_, region_);
+    } else {
+        SelectClipRgn(dc_, gc.has_clip_rects ? rects_region(gc) : nullptr);
+    }
     old_rop_ = SetROP2(dc_, rop_for(gc.function));
 }
 
@@ -170,7 +191,8 @@ Pixmap XCreatePixmap(Display*, Drawable, unsigned int width, unsigned int height
     rec->depth = static_cast<int32_t>(depth);
     if (!make_dib(*rec, int(std::min(width, kMaxImageSide)), int(std::min(height, kMaxImageSide))))
         return 0;
-    fill_pixels(*rec, 0, 0, rec->width, rec->height, 0);
+    // A new DIB section's memory is zero already: filling it would only
+    // make every page of it resident.
     g_drawables.push_back(std::move(rec));
     return static_cast<Pixmap>(g_drawables.size());
 }

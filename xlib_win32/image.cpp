@@ -148,7 +148,7 @@ void put_rows(DrawableImpl& target, XImage* img, int src_x, int src_y, int dest_
     note_changed(target, RECT{x0, y0, x1, y1});
 }
 
-int put_clipped(DrawableImpl& target, const _XGC& gc, XImage* img, int src_x, int src_y, int dest_x,
+int put_clipped(DrawableImpl& target, _XGC& gc, XImage* img, int src_x, int src_y, int dest_x,
                 int dest_y, int width, int height) {
     if (!gc.clip_mask) {
         // Clip rectangles: each one's part of the image is copied like an

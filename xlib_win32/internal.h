@@ -25,6 +25,25 @@ struct _XDisplay {
     std::deque<XEvent> queue;
 };
 
+// The GDI region of a GC's clip rectangles, kept from one drawing call to
+// the next: a frame draws many times under one clip. A copy starts empty.
+struct ClipRegionCache {
+    HRGN region = nullptr;
+    int32_t x_origin = 0, y_origin = 0;
+    std::vector<XRectangle> rects;
+    ClipRegionCache() = default;
+    ClipRegionCache(const ClipRegionCache&) {}
+    ClipRegionCache& operator=(const ClipRegionCache&) {
+        forget();
+        return *this;
+    }
+    ~ClipRegionCache() { forget(); }
+    void forget() {
+        if (region) DeleteObject(region);
+        region = nullptr;
+    }
+};
+
 // A graphics context; at most one of clip_mask and clip_rects is in force.
 struct _XGC {
     uint32_t foreground = 0;
@@ -41,6 +60,7 @@ struct _XGC {
     int32_t clip_y_origin = 0;
     std::vector<XRectangle> clip_rects;
     bool has_clip_rects = false;
+    ClipRegionCache clip_cache;
 };
 
 namespace xlib_win32 {
@@ -175,7 +195,7 @@ COLORREF colorref(uint32_t pixel);
 // undone when it goes out of scope.
 class Applied {
   public:
-    Applied(DrawableImpl&, const _XGC&, bool hollow);
+    Applied(DrawableImpl&, _XGC&, bool hollow);
     ~Applied();
     Applied(const Applied&) = delete;
     Applied& operator=(const Applied&) = delete;
@@ -185,7 +205,7 @@ class Applied {
     HPEN pen_ = nullptr;
     HBRUSH brush_ = nullptr;
     bool own_brush_ = false;
-    HRGN region_ = nullptr;
+    HRGN region_ = nullptr;  // owned; null when the GC's cached region is used
     HGDIOBJ old_pen_ = nullptr;
     HGDIOBJ old_brush_ = nullptr;
     HGDIOBJ old_font_ = nullptr;
@@ -194,7 +214,7 @@ class Applied {
 };
 
 enum class Fill : bool { kBrush = false, kHollow = true };
-inline Applied apply_gc(DrawableImpl& d, const _XGC& gc, Fill fill) {
+inline Applied apply_gc(DrawableImpl& d, _XGC& gc, Fill fill) {
     return Applied(d, gc, fill == Fill::kHollow);
 }
 

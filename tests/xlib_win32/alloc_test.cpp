@@ -25,7 +25,7 @@ enum class Brush { kSolid, kNull };
 // The GDI state one drawing call sets up and undoes around `draw` (a
 // template: a std::function could allocate and count against the GDI side).
 template <class Draw>
-void with_gc_state(HDC dc, HPEN pen, Brush b, HFONT font, Draw draw) {
+void with_gc_state(HDC dc, HPEN pen, Brush b, HFONT font, Draw draw, HRGN clip = nullptr) {
     HBRUSH brush = b == Brush::kSolid ? CreateSolidBrush(RGB(10, 20, 30))
                                       : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     HGDIOBJ old_pen = SelectObject(dc, pen);
@@ -34,7 +34,7 @@ void with_gc_state(HDC dc, HPEN pen, Brush b, HFONT font, Draw draw) {
     SetBkColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
     HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
-    SelectClipRgn(dc, nullptr);
+    SelectClipRgn(dc, clip);
     int old_rop = SetROP2(dc, R2_COPYPEN);
     draw(brush);
     SelectObject(dc, old_pen);
@@ -101,6 +101,15 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
         std::function<void()> xlib;
         std::function<void()> gdi;
     };
+    // The region of the clip rectangles, as the GC keeps it between calls.
+    XRectangle clips[2] = {{0, 0, 60, 20}, {70, 30, 40, 40}};
+    HRGN clip_region = CreateRectRgn(0, 0, 60, 20);
+    HRGN second = CreateRectRgn(70, 30, 110, 70);
+    CombineRgn(clip_region, clip_region, second, RGN_OR);
+    DeleteObject(second);
+    // One context measures every text.
+    HDC measuring = CreateCompatibleDC(nullptr);
+
     const Case cases[] = {
         {"XFillRectangle", [&] { XFillRectangle(d_, pix_, gc_, 10, 10, 100, 34); },
          [&] {
@@ -152,14 +161,27 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
                  TextOutW(dc, 5, 60, wide, wide_n);
              });
          }},
+        {"XFillRectangle clipped",
+         [&] {
+             XSetClipRectangles(d_, gc_, 0, 0, clips, 2, Unsorted);
+             XFillRectangle(d_, pix_, gc_, 10, 10, 100, 34);
+             XSetClipMask(d_, gc_, None);
+         },
+         [&] {
+             with_gc_state(
+                 dc, thin_pen(), Brush::kSolid, nullptr,
+                 [&](HBRUSH brush) {
+                     RECT r = {10, 10, 110, 44};
+                     FillRect(dc, &r, brush);
+                 },
+                 clip_region);
+         }},
         {"XTextWidth", [&] { XTextWidth(font_, kText, static_cast<int>(std::strlen(kText))); },
          [&] {
-             HDC m = CreateCompatibleDC(nullptr);
-             HGDIOBJ old = SelectObject(m, native_font_);
+             HGDIOBJ old = SelectObject(measuring, native_font_);
              SIZE size;
-             GetTextExtentPoint32W(m, wide, wide_n, &size);
-             SelectObject(m, old);
-             DeleteDC(m);
+             GetTextExtentPoint32W(measuring, wide, wide_n, &size);
+             SelectObject(measuring, old);
          }},
         {"XCopyArea", [&] { XCopyArea(d_, pix_, pix_, gc_, 0, 0, 50, 40, 100, 60); },
          [&] {
@@ -174,6 +196,8 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
         std::printf("%-20s %ld allocations (its GDI calls: %ld)\n", c.name, xlib, gdi);
         EXPECT_EQ(xlib, gdi) << c.name;
     }
+    DeleteDC(measuring);
+    DeleteObject(clip_region);
 }
 
 // A flush copies a mapped window's changed buffer to the window through a
