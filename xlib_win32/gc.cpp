@@ -2,10 +2,10 @@
 // an X GC into GDI state (pen, brush, text colours, font, clip region,
 // raster operation) for the length of one drawing call.
 //
-// No GDI object outlives the call that made it, but for the region of a
-// GC's clip rectangles, which the GC keeps until they change; a clip mask
-// is rebuilt into a region on every call, one rectangle per run of set
-// pixels per row.
+// Pens, brushes and the regions of a GC's clip rectangles are kept from
+// call to call (see kept_pen, rects_region); nothing stays selected in a
+// context after the call. A clip mask is rebuilt into a region on every
+// call, one rectangle per run of set pixels per row.
 #include <algorithm>
 
 #include "internal.h"
@@ -50,6 +50,76 @@ HPEN make_pen(const _XGC& gc, COLORREF color) {
     return pen ? pen : CreatePen(PS_SOLID, width, color);
 }
 
+// Pens and brushes kept from one drawing call to the next, the least
+// recently used one giving way: a frame draws in a handful of colours and
+// line styles, and making GDI objects for every call allocates. No kept
+// object stays selected in a context after the call that used it.
+struct KeptPen {
+    HPEN pen = nullptr;
+    uint32_t used = 0;
+    COLORREF color = 0;
+    int32_t width = 0;
+    int style = 0, cap = 0, join = 0;
+};
+struct KeptBrush {
+    HBRUSH brush = nullptr;
+    uint32_t used = 0;
+    COLORREF color = 0;
+};
+constexpr int kKeptObjects = 16;
+KeptPen g_pens[kKeptObjects];
+KeptBrush g_brushes[kKeptObjects];
+uint32_t g_use_clock = 0;
+
+// The entry holding what matches, else the one to make it in (its old
+// object deleted); `fresh` says which.
+template <typename Entry, typename Match>
+Entry& kept_entry(Entry (&table)[kKeptObjects], Match match, bool& fresh) {
+    Entry* oldest = &table[0];
+    for (Entry& e : table) {
+        if (e.used && match(e)) {
+            e.used = ++g_use_clock;
+            fresh = false;
+            return e;
+        }
+        if (e.used < oldest->used) oldest = &e;
+    }
+    fresh = true;
+    oldest->used = ++g_use_clock;
+    return *oldest;
+}
+
+HPEN kept_pen(const _XGC& gc, COLORREF color) {
+    bool fresh = false;
+    KeptPen& e = kept_entry(
+        g_pens,
+        [&](const KeptPen& k) {
+            return k.color == color && k.width == gc.line_width && k.style == gc.line_style &&
+                   k.cap == gc.cap_style && k.join == gc.join_style;
+        },
+        fresh);
+    if (!fresh && e.pen) return e.pen;
+    if (e.pen) DeleteObject(e.pen);
+    e.pen = make_pen(gc, color);
+    e.color = color;
+    e.width = gc.line_width;
+    e.style = gc.line_style;
+    e.cap = gc.cap_style;
+    e.join = gc.join_style;
+    return e.pen;
+}
+
+HBRUSH kept_brush(COLORREF color) {
+    bool fresh = false;
+    KeptBrush& e = kept_entry(
+        g_brushes, [&](const KeptBrush& k) { return k.color == color; }, fresh);
+    if (!fresh && e.brush) return e.brush;
+    if (e.brush) DeleteObject(e.brush);
+    e.brush = CreateSolidBrush(color);
+    e.color = color;
+    return e.brush;
+}
+
 void add_rect(HRGN region, int x0, int y0, int x1, int y1) {
     HRGN part = CreateRectRgn(x0, y0, x1, y1);
     if (!part) return;
@@ -84,14 +154,18 @@ bool same_rects(const std::vector<XRectangle>& a, const std::vector<XRectangle>&
            });
 }
 
-// The region of the clip rectangles, made when they or their origin
-// changed since the last call.
+// The region of the clip rectangles, made when neither kept one was made
+// of the same rectangles at the same origin; it replaces the older one.
 HRGN rects_region(_XGC& gc) {
     ClipRegionCache& c = gc.clip_cache;
-    if (c.region && c.x_origin == gc.clip_x_origin && c.y_origin == gc.clip_y_origin &&
-        same_rects(c.rects, gc.clip_rects))
-        return c.region;
-    c.forget();
+    for (int k = 0; k < 2; ++k) {
+        ClipRegionCache::Entry& e = c.entries[(c.newest + k) % 2];
+        if (e.region && e.x_origin == gc.clip_x_origin && e.y_origin == gc.clip_y_origin &&
+            same_rects(e.rects, gc.clip_rects)) {
+            c.newest = (c.newest + k) % 2;
+            return e.region;
+        }
+    }
     HRGN region = CreateRectRgn(0, 0, 0, 0);  // no rectangles: nothing is drawn
     if (!region) return nullptr;
     for (const XRectangle& r : gc.clip_rects) {
@@ -99,10 +173,13 @@ HRGN rects_region(_XGC& gc) {
         int y = clamp_coord(int64_t(r.y) + gc.clip_y_origin);
         add_rect(region, x, y, x + r.width, y + r.height);
     }
-    c.region = region;
-    c.x_origin = gc.clip_x_origin;
-    c.y_origin = gc.clip_y_origin;
-    c.rects = gc.clip_rects;
+    c.newest = 1 - c.newest;
+    ClipRegionCache::Entry& e = c.entries[c.newest];
+    if (e.region) DeleteObject(e.region);
+    e.region = region;
+    e.x_origin = gc.clip_x_origin;
+    e.y_origin = gc.clip_y_origin;
+    e.rects = gc.clip_rects;
     return region;
 }
 
@@ -115,13 +192,8 @@ COLORREF colorref(uint32_t pixel) {
 
 Applied::Applied(DrawableImpl& d, _XGC& gc, bool hollow) : dc_(d.memory_dc) {
     COLORREF fg = colorref(gc.foreground);
-    pen_ = make_pen(gc, fg);
-    if (hollow) {
-        brush_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    } else {
-        brush_ = CreateSolidBrush(fg);
-        own_brush_ = true;
-    }
+    pen_ = kept_pen(gc, fg);
+    brush_ = hollow ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)) : kept_brush(fg);
     old_pen_ = SelectObject(dc_, pen_);
     old_brush_ = SelectObject(dc_, brush_);
     SetTextColor(dc_, fg);
@@ -145,8 +217,6 @@ Applied::~Applied() {
     if (old_font_) SelectObject(dc_, old_font_);
     SelectClipRgn(dc_, nullptr);
     if (old_rop_) SetROP2(dc_, old_rop_);
-    if (pen_) DeleteObject(pen_);
-    if (own_brush_ && brush_) DeleteObject(brush_);
     if (region_) DeleteObject(region_);
 }
 
@@ -163,6 +233,14 @@ _XGC* gc_or_default(GC gc) {
 
 void close_gcs() {
     g_gcs.clear();
+    for (KeptPen& e : g_pens) {
+        if (e.pen) DeleteObject(e.pen);
+        e = KeptPen{};
+    }
+    for (KeptBrush& e : g_brushes) {
+        if (e.brush) DeleteObject(e.brush);
+        e = KeptBrush{};
+    }
 }
 
 }  // namespace xlib_win32

@@ -25,12 +25,17 @@ struct _XDisplay {
     std::deque<XEvent> queue;
 };
 
-// The GDI region of a GC's clip rectangles, kept from one drawing call to
-// the next: a frame draws many times under one clip. A copy starts empty.
+// The GDI regions of a GC's latest clip rectangles, kept from one drawing
+// call to the next: a frame draws many times under one clip, and a widget
+// may switch between two (its own and the frame's). A copy starts empty.
 struct ClipRegionCache {
-    HRGN region = nullptr;
-    int32_t x_origin = 0, y_origin = 0;
-    std::vector<XRectangle> rects;
+    struct Entry {
+        HRGN region = nullptr;
+        int32_t x_origin = 0, y_origin = 0;
+        std::vector<XRectangle> rects;
+    };
+    Entry entries[2];
+    int newest = 0;
     ClipRegionCache() = default;
     ClipRegionCache(const ClipRegionCache&) {}
     ClipRegionCache& operator=(const ClipRegionCache&) {
@@ -39,8 +44,10 @@ struct ClipRegionCache {
     }
     ~ClipRegionCache() { forget(); }
     void forget() {
-        if (region) DeleteObject(region);
-        region = nullptr;
+        for (Entry& e : entries) {
+            if (e.region) DeleteObject(e.region);
+            e.region = nullptr;
+        }
     }
 };
 
@@ -204,7 +211,6 @@ class Applied {
   private:
     HPEN pen_ = nullptr;
     HBRUSH brush_ = nullptr;
-    bool own_brush_ = false;
     HRGN region_ = nullptr;  // owned; null when the GC's cached region is used
     HGDIOBJ old_pen_ = nullptr;
     HGDIOBJ old_brush_ = nullptr;

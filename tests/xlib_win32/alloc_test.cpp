@@ -1,8 +1,9 @@
 // Heap allocations of warm Xlib drawing calls. Each call must allocate
 // exactly what the GDI calls it is made of allocate, measured here on a
-// the drawable's own memory DC: the layer itself adds nothing per call. The
-// GDI side (win32_x11) allocates for every pen, brush and device context it
-// creates; the figures are printed so that they stay visible.
+// the drawable's own memory DC: the layer itself adds nothing per call, and
+// keeps its pens, brushes and clip regions from call to call (the GDI
+// side, win32_x11, allocates for every one it creates). The figures are
+// printed so that they stay visible.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -26,8 +27,8 @@ enum class Brush { kSolid, kNull };
 // template: a std::function could allocate and count against the GDI side).
 template <class Draw>
 void with_gc_state(HDC dc, HPEN pen, Brush b, HFONT font, Draw draw, HRGN clip = nullptr) {
-    HBRUSH brush = b == Brush::kSolid ? CreateSolidBrush(RGB(10, 20, 30))
-                                      : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    static const HBRUSH solid = CreateSolidBrush(RGB(10, 20, 30));
+    HBRUSH brush = b == Brush::kSolid ? solid : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
     HGDIOBJ old_pen = SelectObject(dc, pen);
     HGDIOBJ old_brush = SelectObject(dc, brush);
     SetTextColor(dc, RGB(10, 20, 30));
@@ -42,17 +43,17 @@ void with_gc_state(HDC dc, HPEN pen, Brush b, HFONT font, Draw draw, HRGN clip =
     if (old_font) SelectObject(dc, old_font);
     SelectClipRgn(dc, nullptr);
     SetROP2(dc, old_rop);
-    DeleteObject(pen);
-    if (b == Brush::kSolid) DeleteObject(brush);
 }
 
 HPEN thin_pen() {
-    return CreatePen(PS_SOLID, 1, RGB(10, 20, 30));
+    static const HPEN pen = CreatePen(PS_SOLID, 1, RGB(10, 20, 30));
+    return pen;
 }
 HPEN wide_pen() {
-    LOGBRUSH lb = {BS_SOLID, RGB(10, 20, 30), 0};
-    return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 2, &lb, 0,
-                        nullptr);
+    static const LOGBRUSH lb = {BS_SOLID, RGB(10, 20, 30), 0};
+    static const HPEN pen =
+        ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 2, &lb, 0, nullptr);
+    return pen;
 }
 
 class XlibAllocations : public ::testing::Test {
@@ -107,6 +108,17 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
     HRGN second = CreateRectRgn(70, 30, 110, 70);
     CombineRgn(clip_region, clip_region, second, RGN_OR);
     DeleteObject(second);
+    HRGN first_only = CreateRectRgn(0, 0, 60, 20);
+    // The GDI calls of the fill of (10, 10, 100, 34) under a clip region.
+    auto fill_under = [&](HRGN clip) {
+        with_gc_state(
+            dc, thin_pen(), Brush::kSolid, nullptr,
+            [&](HBRUSH brush) {
+                RECT r = {10, 10, 110, 44};
+                FillRect(dc, &r, brush);
+            },
+            clip);
+    };
     // One context measures every text.
     HDC measuring = CreateCompatibleDC(nullptr);
 
@@ -167,14 +179,18 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
              XFillRectangle(d_, pix_, gc_, 10, 10, 100, 34);
              XSetClipMask(d_, gc_, None);
          },
+         [&] { fill_under(clip_region); }},
+        {"two clips in turn",
          [&] {
-             with_gc_state(
-                 dc, thin_pen(), Brush::kSolid, nullptr,
-                 [&](HBRUSH brush) {
-                     RECT r = {10, 10, 110, 44};
-                     FillRect(dc, &r, brush);
-                 },
-                 clip_region);
+             XSetClipRectangles(d_, gc_, 0, 0, clips, 2, Unsorted);
+             XFillRectangle(d_, pix_, gc_, 10, 10, 100, 34);
+             XSetClipRectangles(d_, gc_, 0, 0, clips, 1, Unsorted);
+             XFillRectangle(d_, pix_, gc_, 10, 10, 100, 34);
+             XSetClipMask(d_, gc_, None);
+         },
+         [&] {
+             fill_under(clip_region);
+             fill_under(first_only);
          }},
         {"XTextWidth", [&] { XTextWidth(font_, kText, static_cast<int>(std::strlen(kText))); },
          [&] {
@@ -198,6 +214,7 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
     }
     DeleteDC(measuring);
     DeleteObject(clip_region);
+    DeleteObject(first_only);
 }
 
 // A flush copies a mapped window's changed buffer to the window through a
