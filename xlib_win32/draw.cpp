@@ -209,12 +209,13 @@ int arc(Drawable d, GC gc, int x, int y, unsigned int width, unsigned int height
     return 1;
 }
 
-// A copy between two buffers without a clip, done here. Into a window only
-// the rows that change are copied and noted, so that putting back an
-// unchanged copy (an exposure answered from the retained copy) gives the
-// window nothing to present; a pixmap presents nothing, so into one the
-// rows are copied without looking. Both rectangles are cut to their
-// buffers first.
+// A copy between two buffers without a clip, done here. A copy of the
+// whole window into it (an exposure answered from the retained copy)
+// copies and notes only the rows that change, so that an unchanged copy
+// gives the window nothing to present. Any other copy is copied without
+// looking: into a pixmap nothing is presented, and a part of a window is
+// copied into as a piece of a frame whose damage is uploaded anyway. Both
+// rectangles are cut to their buffers first.
 void copy_changed(const DrawableImpl& from, DrawableImpl& to, int sx, int sy, int w, int h, int dx,
                   int dy) {
     const int cut_left = std::max({0, -sx, -dx}), cut_top = std::max({0, -sy, -dy});
@@ -226,7 +227,7 @@ void copy_changed(const DrawableImpl& from, DrawableImpl& to, int sx, int sy, in
     h = std::min({h - cut_top, from.height - sy, to.height - dy});
     if (w <= 0 || h <= 0) return;
     GdiFlush();  // GDI may still be drawing into either buffer
-    if (!to.is_window) {
+    if (!to.is_window || dx != 0 || dy != 0 || w != to.width || h != to.height) {
         for (int r = 0; r < h; ++r)
             std::copy_n(from.pixels + static_cast<size_t>(sy + r) * from.width + sx, w,
                         to.pixels + static_cast<size_t>(dy + r) * to.width + dx);

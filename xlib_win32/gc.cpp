@@ -166,13 +166,21 @@ HRGN rects_region(_XGC& gc) {
             return e.region;
         }
     }
-    HRGN region = CreateRectRgn(0, 0, 0, 0);  // no rectangles: nothing is drawn
-    if (!region) return nullptr;
+    // The first rectangle makes the region (none: an empty one, which lets
+    // nothing through); the others are added to it.
+    HRGN region = nullptr;
     for (const XRectangle& r : gc.clip_rects) {
         int x = clamp_coord(int64_t(r.x) + gc.clip_x_origin);
         int y = clamp_coord(int64_t(r.y) + gc.clip_y_origin);
-        add_rect(region, x, y, x + r.width, y + r.height);
+        if (!region) {
+            region = CreateRectRgn(x, y, x + r.width, y + r.height);
+            if (!region) return nullptr;
+        } else {
+            add_rect(region, x, y, x + r.width, y + r.height);
+        }
     }
+    if (!region) region = CreateRectRgn(0, 0, 0, 0);
+    if (!region) return nullptr;
     c.newest = 1 - c.newest;
     ClipRegionCache::Entry& e = c.entries[c.newest];
     if (e.region) DeleteObject(e.region);
