@@ -955,10 +955,12 @@ static void draw_all() {
 
 // The window still holds the last frame, complete and at its size: the
 // Xlib layer keeps every window's pixels, so an exposure loses nothing.
+// The size comes from the geometry, which needs no round trip.
 static bool frame_still_shown() {
-    XWindowAttributes wa{};
-    return !g_frame_full && XGetWindowAttributes(g_display, g_window, &wa) &&
-           wa.width == g_frame_w && wa.height == g_frame_h;
+    unsigned w = 0, h = 0;
+    return !g_frame_full &&
+           XGetGeometry(g_display, g_window, nullptr, nullptr, nullptr, &w, &h, nullptr, nullptr) &&
+           static_cast<int>(w) == g_frame_w && static_cast<int>(h) == g_frame_h;
 }
 
 // Every exposure is answered by itself, from the retained copy where the

@@ -21,6 +21,18 @@ bool viewable_attributes(Display* dpy, Window win, XWindowAttributes& wa) {
     return XGetWindowAttributes(dpy, win, &wa) != 0;
 }
 
+// The window's size from its geometry, which needs no word with the server
+// (the attributes carry the window's place on the screen, which costs a
+// round trip); false when the window is gone.
+bool window_size(Display* dpy, Window win, int& w, int& h) {
+    unsigned uw = 0, uh = 0;
+    if (!XGetGeometry(dpy, win, nullptr, nullptr, nullptr, &uw, &uh, nullptr, nullptr))
+        return false;
+    w = static_cast<int>(uw);
+    h = static_cast<int>(uh);
+    return true;
+}
+
 void copy_from_scene(Display* dpy, Window win, int x, int y, int w, int h) {
     const RetainedScene& s = retained_scene();
     GC gc = QZXDefaultGC(dpy, QZXDefaultScreen(dpy));
@@ -64,11 +76,10 @@ void capture_scene_damage(Display* dpy, Window win, const Damage& damage) {
     RetainedScene& s = retained_scene();
     if (render_mode_state() == kRenderImmediate || !s.exposed) return;
     // A valid copy was made of a viewable window: it only has to follow
-    // the buffer, whose size the geometry gives without asking the server.
-    unsigned w = 0, h = 0;
-    if (!s.valid || !s.pixmap || win != s.window ||
-        !XGetGeometry(dpy, win, nullptr, nullptr, nullptr, &w, &h, nullptr, nullptr) ||
-        static_cast<int>(w) != s.width || static_cast<int>(h) != s.height) {
+    // the buffer.
+    int w = 0, h = 0;
+    if (!s.valid || !s.pixmap || win != s.window || !window_size(dpy, win, w, h) || w != s.width ||
+        h != s.height) {
         capture_scene(dpy, win);
         return;
     }
@@ -84,9 +95,9 @@ bool restore_scene(Display* dpy, Window win, int x, int y, int w, int h) {
     s.exposed = true;
     const std::int32_t mode = render_mode_state();
     if (mode == kRenderImmediate || !s.valid || !s.pixmap || win != s.window) return false;
-    XWindowAttributes wa;
-    if (!viewable_attributes(dpy, win, wa)) return false;
-    if (wa.width != s.width || wa.height != s.height) {
+    int width = 0, height = 0;
+    if (!window_size(dpy, win, width, height)) return false;
+    if (width != s.width || height != s.height) {
         s.valid = false;
         return false;
     }
