@@ -765,6 +765,7 @@ constexpr int kFrameParts = 12;
 
 struct Ink {
     int x0, y0, x1, y1;
+    int wx0, wy0, wx1, wy1;  // the widget's rectangle it was taken for
 };
 
 static bool g_frame_full = true;  // the next frame draws the whole window
@@ -795,7 +796,7 @@ static void frame_parts(FramePart out[kFrameParts]) {
 static Ink ink_of(const FramePart& p) {
     WidgetCommon& w = *p.widget;
     const int m = p.kind != Kind::Label && xf::rounded_enabled() ? xf::shadow_margin() : 2;
-    Ink ink{w.x0 - m, w.y0 - m, w.x1 + m, w.y1 + m};
+    Ink ink{w.x0 - m, w.y0 - m, w.x1 + m, w.y1 + m, w.x0, w.y0, w.x1, w.y1};
     if (p.kind == Kind::Label) {
         const SStyle style = widget_style(w);
         const int pad = xf::text_pad(xf::font_height(style.font));
@@ -845,13 +846,24 @@ static void draw_everything(const FramePart parts[kFrameParts]) {
     }
 }
 
+// What a widget covers now: what its last draw covered while its look and
+// rectangle are the same (measuring a label's text every frame costs more
+// than the rest of a pointer motion's bookkeeping).
+static Ink ink_now(const FramePart& p, const Ink& drawn) {
+    const WidgetCommon& w = *p.widget;
+    if (p.kind != Kind::Graph && drawn.wx0 == w.x0 && drawn.wy0 == w.y0 && drawn.wx1 == w.x1 &&
+        drawn.wy1 == w.y1 && !widget_look_changed(w))
+        return drawn;
+    return ink_of(p);
+}
+
 // The damage of the changed widgets; false when nothing changed. The
 // graph says itself when it changes less than all it covers.
 static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFrameParts]) {
     g_damage.count = 0;
     for (int i = 0; i < kFrameParts; ++i) {
         if (!parts[i].widget) continue;
-        now[i] = ink_of(parts[i]);
+        now[i] = ink_now(parts[i], g_inks[i]);
         if (parts[i].kind == Kind::Graph) {
             XRectangle changed[kXGraphMaxChanges];
             const int n = xgraph_changes(*g_graph, changed);

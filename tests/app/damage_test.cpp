@@ -235,6 +235,16 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
          [&] { event(pointer_event(ButtonPress, 335, 562, Button1)); }},
         {"released off the button",
          [&] { event(pointer_event(ButtonRelease, 900, 650, Button1)); }},
+        {"a status running past its label",
+         [&] {
+             set_status(std::string(180, 'W'));
+             draw_all();
+         }},
+        {"a short status again",
+         [&] {
+             set_status("short");
+             draw_all();
+         }},
         {"selftest button", [&] { click(657, 562); }},
         {"example again", [&] { click(475, 562); }},
     };
