@@ -789,8 +789,8 @@ static void frame_parts(FramePart out[kFrameParts]) {
 }
 
 // Everything a widget's draw can touch: its rectangle; with rounding, the
-// card's rim and shadow around it; a label's text where it runs past the
-// right edge; an entry's last character that starts inside and ends
+// card's rim and shadow around it; a label's text, and where it runs past
+// the right edge; an entry's last character that starts inside and ends
 // outside (the graph cuts everything to its rectangle). Two pixels more for
 // glyphs that reach beyond their advance.
 static Ink ink_of(const FramePart& p) {
@@ -798,6 +798,8 @@ static Ink ink_of(const FramePart& p) {
     const int m = p.kind != Kind::Label && xf::rounded_enabled() ? xf::shadow_margin() : 2;
     Ink ink{w.x0 - m, w.y0 - m, w.x1 + m, w.y1 + m, w.x0, w.y0, w.x1, w.y1};
     if (p.kind == Kind::Label) {
+        // A label paints no background: only its lines' text.
+        if (label_ink(static_cast<GtkLabel&>(w), m, ink.x0, ink.y0, ink.x1, ink.y1)) return ink;
         const SStyle style = widget_style(w);
         const int pad = xf::text_pad(xf::font_height(style.font));
         ink.x1 = std::max(ink.x1, w.x0 + pad + xf::text_width_cached(style.font, w.text) + m);

@@ -108,6 +108,69 @@ std::vector<std::string> GtkLabel::wrap_lines(const SStyle& style) const {
     return lines;
 }
 
+namespace {
+
+// Where line i of the laid-out label goes: its top, left edge and width.
+struct LinePlace {
+    int top, left, width;
+};
+
+struct LabelLayout {
+    std::string_view shown;
+    int lh, yt, n;
+
+    LinePlace place(const GtkLabel& l, const SStyle& style, int pad, int i) const {
+        const std::string_view line =
+            shown.substr(g_lines[i].begin, g_lines[i].end - g_lines[i].begin);
+        const int tw = xf::text_width_cached(style.font, line);
+        // A line that fits the label only without the padding gets the
+        // padding's room (centred in what is left) rather than being cut.
+        const int room = l.x1 - l.x0;
+        const int line_pad = tw > room - 2 * pad && tw <= room ? (room - tw) / 2 : pad;
+        const int left = std::max(
+            l.x0 + xf::trunc_to_int(static_cast<double>(room - 2 * line_pad - tw) * l.halign) +
+                line_pad,
+            l.x0 + line_pad);
+        return {yt + lh * i, left, tw};
+    }
+};
+
+LabelLayout layout_for(const GtkLabel& l, const SStyle& style) {
+    const std::string_view shown = lay_out(l, style, g_shown, g_lines);
+    const int lh = style.font ? xf::font_height(style.font) + 2 : 14;
+    const int n = static_cast<int>(g_lines.size());
+    const int yt = l.y0 + xf::trunc_to_int((l.y1 - l.y0 - static_cast<double>(lh) * n) * l.valign);
+    return {shown, lh, yt, n};
+}
+
+}  // namespace
+
+bool label_ink(GtkLabel& l, int margin, int& x0, int& y0, int& x1, int& y1) {
+    const SStyle style = widget_style(l);
+    // A selection is measured on the text itself, not on the lines shown.
+    if (!l.visible || !style.font || (l.selectable && l.sel_start >= 0)) return false;
+    const LabelLayout lay = layout_for(l, style);
+    const int pad = xf::text_pad(xf::font_height(style.font));
+    x0 = y0 = 1 << 30;
+    x1 = y1 = -(1 << 30);
+    for (int i = 0; i < lay.n; ++i) {
+        const LinePlace at = lay.place(l, style, pad, i);
+        if (at.top + lay.lh > l.y1) break;
+        if (at.width <= 0) continue;
+        x0 = std::min(x0, at.left - margin);
+        x1 = std::max(x1, at.left + at.width + margin);
+        y0 = std::min(y0, at.top - margin);
+        y1 = std::max(y1, at.top + lay.lh + margin);
+    }
+    // What the label draws is cut to its rectangle.
+    x0 = std::max(x0, l.x0);
+    y0 = std::max(y0, l.y0);
+    x1 = std::min(x1, l.x1);
+    y1 = std::min(y1, l.y1);
+    if (x0 >= x1 || y0 >= y1) x0 = x1 = l.x0, y0 = y1 = l.y0;
+    return true;
+}
+
 void GtkLabel::draw() {
     if (!visible) return;
     SStyle style = widget_style(*this);
@@ -116,29 +179,22 @@ void GtkLabel::draw() {
         style.fg_rgb = disabled_rgb;
         style.has_rgb = true;
     }
-    const std::string_view shown = lay_out(*this, style, g_shown, g_lines);
+    const LabelLayout lay = layout_for(*this, style);
+    const std::string_view shown = lay.shown;
     const int fh = xf::font_height(style.font);
     const int pad = xf::text_pad(fh);
-    const int lh = style.font ? fh + 2 : 14;
-    const int n = static_cast<int>(g_lines.size());
-    const int yt = y0 + xf::trunc_to_int((y1 - y0 - static_cast<double>(lh) * n) * valign);
+    const int lh = lay.lh;
+    const int n = lay.n;
     // A text longer than the label ends at its edge instead of running over
     // its neighbour.
     widget_clip_inside(*this, 0);
     for (int i = 0; i < n; ++i) {
-        const int top = yt + lh * i;
+        const LinePlace at = lay.place(*this, style, pad, i);
+        const int top = at.top;
         if (top + lh > y1) break;
         const std::string_view line =
             shown.substr(g_lines[i].begin, g_lines[i].end - g_lines[i].begin);
-        const int tw = xf::text_width_cached(style.font, line);
-        // A line that fits the label only without the padding gets the
-        // padding's room (centred in what is left) rather than being cut.
-        const int room = x1 - x0;
-        const int line_pad = tw > room - 2 * pad && tw <= room ? (room - tw) / 2 : pad;
-        const int left =
-            std::max(x0 + xf::trunc_to_int(static_cast<double>(room - 2 * line_pad - tw) * halign) +
-                         line_pad,
-                     x0 + line_pad);
+        const int left = at.left;
         if (selectable && n == 1 && sel_start >= 0 && sel_start < sel_end &&
             static_cast<std::size_t>(sel_start) < text.size()) {
             const std::string_view all = text;

@@ -28,3 +28,9 @@ struct GtkLabel : WidgetCommon {
     // --- Drawing ---
     void draw();
 };
+
+// Where the label's draw can set pixels: around each drawn line's text,
+// with margin pixels more on every side, cut to the label's rectangle (an
+// empty box at its corner when no text is drawn). False when that is not
+// known this way (no font, or a selection to highlight).
+bool label_ink(GtkLabel&, int margin, int& x0, int& y0, int& x1, int& y1);
