@@ -469,6 +469,15 @@ bool needed(const xf::Damage* damage, const XGraphBox& b) {
     return !damage || xf::damage_meets(*damage, b.x0, b.y0, b.x1, b.y1);
 }
 
+// Whether the frame redraws any pixel of the outer frame, which lies on
+// the widget's edges (its right and bottom one pixel beyond them).
+bool outline_needed(const XGraph& g, const xf::Damage* damage) {
+    return needed(damage, {g.x0, g.y0, g.x1 + 1, g.y0 + 1}) ||
+           needed(damage, {g.x0, g.y1, g.x1 + 1, g.y1 + 1}) ||
+           needed(damage, {g.x0, g.y0, g.x0 + 1, g.y1 + 1}) ||
+           needed(damage, {g.x1, g.y0, g.x1 + 1, g.y1 + 1});
+}
+
 // The frame changes nothing of the graph but its readout: every damaged
 // rectangle the graph reaches lies in the plot, whose picture without the
 // readout is kept.
@@ -880,7 +889,7 @@ void XGraph::draw() {
         if (card_border) {
             // The card brought its own border; the flag is taken.
             xf::shell_rounded_flag() = false;
-        } else {
+        } else if (outline_needed(*this, damage)) {
             XSetForeground(dpy, gc, style.border);
             rect(*this, x0, y0, x1 - x0, y1 - y0);
         }
