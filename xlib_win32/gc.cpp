@@ -7,6 +7,8 @@
 // context after the call. A clip mask is rebuilt into a region on every
 // call, one rectangle per run of set pixels per row.
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include "internal.h"
 
@@ -166,20 +168,27 @@ HRGN rects_region(_XGC& gc) {
             return e.region;
         }
     }
-    // The first rectangle makes the region (none: an empty one, which lets
-    // nothing through); the others are added to it.
-    HRGN region = nullptr;
-    for (const XRectangle& r : gc.clip_rects) {
-        int x = clamp_coord(int64_t(r.x) + gc.clip_x_origin);
-        int y = clamp_coord(int64_t(r.y) + gc.clip_y_origin);
-        if (!region) {
-            region = CreateRectRgn(x, y, x + r.width, y + r.height);
-            if (!region) return nullptr;
-        } else {
-            add_rect(region, x, y, x + r.width, y + r.height);
-        }
+    // One call makes the region of all the rectangles (none: an empty
+    // region, which lets nothing through).
+    static std::vector<unsigned char> data;
+    const size_t n = gc.clip_rects.size();
+    data.resize(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
+    RGNDATAHEADER header = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(n),
+                            static_cast<DWORD>(n * sizeof(RECT)), RECT{0, 0, 0, 0}};
+    for (size_t i = 0; i < n; ++i) {
+        const XRectangle& r = gc.clip_rects[i];
+        const int x = clamp_coord(int64_t(r.x) + gc.clip_x_origin);
+        const int y = clamp_coord(int64_t(r.y) + gc.clip_y_origin);
+        const RECT rc = {x, y, x + r.width, y + r.height};
+        if (i == 0) header.rcBound = rc;
+        header.rcBound = RECT{
+            std::min(header.rcBound.left, rc.left), std::min(header.rcBound.top, rc.top),
+            std::max(header.rcBound.right, rc.right), std::max(header.rcBound.bottom, rc.bottom)};
+        std::memcpy(data.data() + sizeof header + i * sizeof rc, &rc, sizeof rc);
     }
-    if (!region) region = CreateRectRgn(0, 0, 0, 0);
+    std::memcpy(data.data(), &header, sizeof header);
+    HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                                  reinterpret_cast<const RGNDATA*>(data.data()));
     if (!region) return nullptr;
     c.newest = 1 - c.newest;
     ClipRegionCache::Entry& e = c.entries[c.newest];

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -252,6 +253,79 @@ TEST(GdiPens, ExtCreatePenRefusesWhatItCannotDraw) {
         if (pen) DeleteObject(pen);
     }
     EXPECT_EQ(CreatePen(9, 1, 0), nullptr);
+}
+
+// Region data with its rectangles after the header, as ExtCreateRegion
+// takes it.
+std::vector<unsigned char> region_data(const std::vector<RECT>& rects) {
+    std::vector<unsigned char> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+    const RGNDATAHEADER h = {sizeof(RGNDATAHEADER), RDH_RECTANGLES,
+                             static_cast<DWORD>(rects.size()),
+                             static_cast<DWORD>(rects.size() * sizeof(RECT)), RECT{0, 0, 0, 0}};
+    std::memcpy(data.data(), &h, sizeof h);
+    if (!rects.empty())
+        std::memcpy(data.data() + sizeof h, rects.data(), rects.size() * sizeof(RECT));
+    return data;
+}
+
+// The pixels a region lets through, as a fill under it on a 16 x 12 DIB
+// marks them.
+std::vector<uint32_t> pixels_through(HRGN region) {
+    Dib d(16, 12);
+    SelectClipRgn(d.dc, region);
+    RECT all = {0, 0, 16, 12};
+    FillRect(d.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    return std::vector<uint32_t>(d.px, d.px + 16 * 12);
+}
+
+TEST(GdiRegions, RegionDataMakesTheUnionOfItsRectangles) {
+    const std::vector<std::vector<RECT>> cases = {
+        {},
+        {{2, 3, 9, 7}},
+        {{0, 0, 4, 4}, {8, 2, 14, 6}, {3, 8, 12, 11}},                  // apart
+        {{0, 0, 8, 8}, {4, 4, 12, 10}, {6, 1, 15, 5}},                  // overlapping
+        {{10, 9, 14, 12}, {1, 1, 3, 3}, {5, 0, 7, 12}, {0, 5, 16, 6}},  // unsorted, crossing
+        {{4, 4, 4, 9}, {5, 5, 2, 8}, {1, 1, 6, 6}},  // empty and inverted ones add nothing
+    };
+    for (const std::vector<RECT>& rects : cases) {
+        SCOPED_TRACE(rects.size());
+        const std::vector<unsigned char> data = region_data(rects);
+        HRGN made = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
+                                    reinterpret_cast<const RGNDATA*>(data.data()));
+        ASSERT_NE(made, nullptr);
+        HRGN joined = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : rects) {
+            if (r.left >= r.right || r.top >= r.bottom) continue;
+            HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            CombineRgn(joined, joined, part, RGN_OR);
+            DeleteObject(part);
+        }
+        RECT made_box, joined_box;
+        EXPECT_EQ(GetRgnBox(made, &made_box), GetRgnBox(joined, &joined_box));
+        EXPECT_EQ(pixels_through(made), pixels_through(joined));
+        DeleteObject(made);
+        DeleteObject(joined);
+    }
+}
+
+TEST(GdiRegions, RegionDataThatDoesNotHoldTogetherMakesNone) {
+    std::vector<unsigned char> data = region_data({{0, 0, 4, 4}, {5, 5, 9, 9}});
+    const auto* rgn = reinterpret_cast<const RGNDATA*>(data.data());
+    const DWORD size = static_cast<DWORD>(data.size());
+    EXPECT_EQ(ExtCreateRegion(nullptr, size, nullptr), nullptr);
+    EXPECT_EQ(ExtCreateRegion(nullptr, size - 1, rgn), nullptr) << "too short for its rectangles";
+    EXPECT_EQ(ExtCreateRegion(nullptr, sizeof(RGNDATAHEADER) - 1, rgn), nullptr);
+    const XFORM twice = {2, 0, 0, 2, 0, 0};
+    EXPECT_EQ(ExtCreateRegion(&twice, size, rgn), nullptr) << "transforms are not taken";
+    const XFORM same = {1, 0, 0, 1, 0, 0};
+    HRGN kept = ExtCreateRegion(&same, size, rgn);
+    EXPECT_NE(kept, nullptr);
+    DeleteObject(kept);
+    RGNDATAHEADER wrong;
+    std::memcpy(&wrong, data.data(), sizeof wrong);
+    wrong.iType = 2;
+    std::memcpy(data.data(), &wrong, sizeof wrong);
+    EXPECT_EQ(ExtCreateRegion(nullptr, size, rgn), nullptr) << "not rectangles";
 }
 
 TEST(GdiRegions, CombineAnswersWithTheResultType) {

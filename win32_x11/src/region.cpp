@@ -1,5 +1,8 @@
 // Regions and clipping on pixman's 32-bit regions: CreateRectRgn,
-// CombineRgn, GetRgnBox and SelectClipRgn.
+// ExtCreateRegion, CombineRgn, GetRgnBox and SelectClipRgn.
+//
+// ExtCreateRegion takes rectangle data without a transform (or with the
+// identity) only; its empty rectangles add nothing.
 //
 // A DC keeps its own copy of the clip region in surface coordinates, as
 // SelectClipRgn copies the region on Windows; the caller may delete its
@@ -9,7 +12,9 @@
 #include "coord_limit.h"
 #include "region_ops.h"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace w32x {
 namespace {
@@ -22,6 +27,17 @@ void destroy_region(GdiObject* o) {
 
 RegionObj* as_region(HRGN h) {
     return static_cast<RegionObj*>(as_object(h, ObjKind::region));
+}
+
+RegionObj* new_region() {
+    auto* r = new RegionObj;
+    r->kind = ObjKind::region;
+    r->destroy = destroy_region;
+    return r;
+}
+
+bool identity(const XFORM& f) {
+    return f.eM11 == 1 && f.eM12 == 0 && f.eM21 == 0 && f.eM22 == 1 && f.eDx == 0 && f.eDy == 0;
 }
 
 }  // namespace
@@ -41,11 +57,34 @@ HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
     right = int(clamp_coord(right)), bottom = int(clamp_coord(bottom));
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    auto* r = new RegionObj;
-    r->kind = ObjKind::region;
-    r->destroy = destroy_region;
+    RegionObj* r = new_region();
     pixman_region32_init_rect(&r->region, left, top, unsigned(right - left),
                               unsigned(bottom - top));
+    return static_cast<HRGN>(register_object(r));
+}
+
+HRGN WINAPI ExtCreateRegion(const XFORM* xform, DWORD bytes, const RGNDATA* data) {
+    if ((xform && !identity(*xform)) || !data || bytes < sizeof(RGNDATAHEADER)) return nullptr;
+    const RGNDATAHEADER& h = data->rdh;
+    if (h.iType != RDH_RECTANGLES || h.dwSize < sizeof(RGNDATAHEADER) || h.dwSize > bytes ||
+        (bytes - h.dwSize) / sizeof(RECT) < h.nCount)
+        return nullptr;
+    const char* at = reinterpret_cast<const char*>(data) + h.dwSize;
+    thread_local std::vector<pixman_box32_t> boxes;
+    boxes.clear();
+    for (DWORD i = 0; i < h.nCount; ++i) {
+        RECT rc;
+        std::memcpy(&rc, at + i * sizeof(RECT), sizeof rc);
+        const pixman_box32_t b = {int(clamp_coord(rc.left)), int(clamp_coord(rc.top)),
+                                  int(clamp_coord(rc.right)), int(clamp_coord(rc.bottom))};
+        if (b.x1 < b.x2 && b.y1 < b.y2) boxes.push_back(b);
+    }
+    RegionObj* r = new_region();
+    if (!pixman_region32_init_rects(&r->region, boxes.data(), int(boxes.size()))) {
+        pixman_region32_fini(&r->region);
+        delete r;
+        return nullptr;
+    }
     return static_cast<HRGN>(register_object(r));
 }
 

@@ -142,6 +142,29 @@ typedef struct tagLOGBRUSH {
 #define RGN_XOR 3
 #define RGN_DIFF 4
 #define RGN_COPY 5
+#define RDH_RECTANGLES 1
+
+typedef struct _RGNDATAHEADER {
+    DWORD dwSize;
+    DWORD iType;
+    DWORD nCount;
+    DWORD nRgnSize;
+    RECT rcBound;
+} RGNDATAHEADER, *PRGNDATAHEADER;
+
+typedef struct _RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+} RGNDATA, *PRGNDATA, *LPRGNDATA;
+
+typedef struct tagXFORM {
+    float eM11;
+    float eM12;
+    float eM21;
+    float eM22;
+    float eDx;
+    float eDy;
+} XFORM, *PXFORM, *LPXFORM;
 
 // ---- Text background modes ----
 
@@ -175,6 +198,7 @@ BOOL WINAPI MoveToEx(HDC, int, int, LPPOINT);
 
 HRGN WINAPI CreateRectRgn(int, int, int, int);
 int WINAPI CombineRgn(HRGN, HRGN, HRGN, int);
+HRGN WINAPI ExtCreateRegion(const XFORM*, DWORD, const RGNDATA*);
 int WINAPI GetRgnBox(HRGN, LPRECT);
 int WINAPI SelectClipRgn(HDC, HRGN);
 
