@@ -43,9 +43,17 @@ WINDOW_BYTES = 960 * 680 * 4
 
 class Xvfb:
     def __init__(self, width, height):
+        # A number another server holds makes Xvfb exit at once: try another.
+        for _ in range(20):
+            self.number = random.randint(200, 900)
+            if self._start(width, height):
+                self.env = dict(os.environ, DISPLAY=f":{self.number}")
+                return
+        raise RuntimeError("Xvfb did not start on any of 20 display numbers")
+
+    def _start(self, width, height):
         # -displayfd says when the server accepts connections; a socket file
         # alone may be a stale one left by a server that died.
-        self.number = random.randint(200, 900)
         reader, writer = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", f":{self.number}", "-displayfd", str(writer), "-screen", "0",
@@ -53,13 +61,22 @@ class Xvfb:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(writer,))
         os.close(writer)
         with os.fdopen(reader) as ready:
-            if not ready.readline().strip():
-                self.proc.wait()
-                raise RuntimeError(f"Xvfb did not start on :{self.number}")
-        self.env = dict(os.environ, DISPLAY=f":{self.number}")
+            if ready.readline().strip():
+                return True
+        self.proc.wait()
+        return False
 
     def close(self):
-        self.proc.terminate()
+        # Xvfb can take a SIGTERM just before it sleeps and then sleep through
+        # it until a client comes: send it again until the server is gone.
+        for _ in range(10):
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=1)
+                return
+            except subprocess.TimeoutExpired:
+                pass
+        self.proc.kill()
         self.proc.wait()
 
 
