@@ -65,19 +65,9 @@ void text_at(const Plot& p, int x, int y, std::string_view s) {
     widget_draw_string(p.g, x, y, s);
 }
 
-// The outline a one-pixel XDrawRectangle draws, as its four sides filled
-// in one request: the same pixels without stroking a path.
 void rect(const XGraph& g, int x, int y, int w, int h) {
     if (w < 0 || h < 0) return;
-    auto side = [](int sx, int sy, int sw, int sh) {
-        return XRectangle{static_cast<short>(std::clamp(sx, kCoordMin, kCoordMax)),
-                          static_cast<short>(std::clamp(sy, kCoordMin, kCoordMax)),
-                          static_cast<unsigned short>(std::min(sw, 65535)),
-                          static_cast<unsigned short>(std::min(sh, 65535))};
-    };
-    XRectangle sides[4] = {side(x, y, w + 1, 1), side(x, y + h, w + 1, 1), side(x, y, 1, h + 1),
-                           side(x + w, y, 1, h + 1)};
-    XFillRectangles(g.dpy, g.win, g.gc, sides, 4);
+    XDrawRectangle(g.dpy, g.win, g.gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
 int width_of(const Plot& p, std::string_view s) {
