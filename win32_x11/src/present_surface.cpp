@@ -9,6 +9,7 @@
 // only when something needs it: a window whose program presents a bitmap
 // from the start never has one.
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 
@@ -69,6 +70,22 @@ void let_go(WindowSurface& ws) {
     pixel_memory_free(ws.own);
 }
 
+// Pixel memory is filled as soon as it is made (a window with its
+// background, a pixmap with zeros), which faults in every page of it one at
+// a time; one call that faults them all in costs about a third less. Not a
+// bitmap of the whole screen's size: that is the root window's, which
+// nothing draws into and whose pages are better never touched.
+void fault_in(const X11* x, const PixelMemory& b, int width, int height) {
+#ifdef MADV_POPULATE_WRITE
+    if (width >= x->screen->width_in_pixels && height >= x->screen->height_in_pixels) return;
+    // A kernel that does not know the advice refuses it: the pages then
+    // fault as they are first written.
+    madvise(b.pixels, b.bytes, MADV_POPULATE_WRITE);
+#else
+    (void)x, (void)b, (void)width, (void)height;
+#endif
+}
+
 }  // namespace
 
 PixelMemory pixel_memory_alloc(int width, int height, bool shareable) {
@@ -76,8 +93,10 @@ PixelMemory pixel_memory_alloc(int width, int height, bool shareable) {
     b.bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     X11* x = x11();
     // A segment is uploaded as it is: only for pixels the server takes so.
-    if (shareable && x && x->shm && x->layout.native && x11_shm_allowed() && alloc_shm(x, b))
+    if (shareable && x && x->shm && x->layout.native && x11_shm_allowed() && alloc_shm(x, b)) {
+        fault_in(x, b, width, height);
         return b;
+    }
     b.shmid = -1;
     b.shmseg = 0;
     b.pixels = static_cast<uint32_t*>(std::calloc(1, b.bytes));
