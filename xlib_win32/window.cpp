@@ -62,9 +62,10 @@ void changed_everything(DrawableImpl& d) {
 
 // Rectangles may overlap (a crosshair's two lines stay two thin copies, not
 // the box around them); one already covered adds nothing, one that covers
-// listed ones replaces them. When the list is full, everything counts as
-// changed (a frame that changed more than sixteen separate areas copies the
-// buffer whole).
+// listed ones replaces them. When the list is full, the new one joins the
+// listed one whose bounds it grows least: a frame that changed more than
+// sixteen separate small areas copies a little more than them, not the
+// whole buffer.
 void note_changed(DrawableImpl& d, RECT r) {
     r = RECT{std::max<LONG>(r.left, 0), std::max<LONG>(r.top, 0), std::min<LONG>(r.right, d.width),
              std::min<LONG>(r.bottom, d.height)};
@@ -80,7 +81,25 @@ void note_changed(DrawableImpl& d, RECT r) {
         ++i;
     }
     if (d.changed_count == DrawableImpl::kChangedMax) {
-        changed_everything(d);
+        auto area = [](const RECT& a) {
+            return int64_t(a.right - a.left) * int64_t(a.bottom - a.top);
+        };
+        auto bounds = [](const RECT& a, const RECT& b) {
+            return RECT{std::min(a.left, b.left), std::min(a.top, b.top),
+                        std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+        };
+        int best = 0;
+        int64_t best_growth = -1;
+        for (int i = 0; i < d.changed_count; ++i) {
+            const int64_t growth = area(bounds(d.changed[i], r)) - area(d.changed[i]);
+            if (best_growth < 0 || growth < best_growth) {
+                best = i;
+                best_growth = growth;
+            }
+        }
+        const RECT joined = bounds(d.changed[best], r);
+        d.changed[best] = d.changed[--d.changed_count];
+        note_changed(d, joined);
         return;
     }
     d.changed[d.changed_count++] = r;

@@ -324,6 +324,41 @@ TEST_F(XlibDrawTest, CopyIntoAWindowNotesOnlyWhatItChanges) {
     XFreePixmap(d_, kept);
 }
 
+// More separate changes than the window keeps rectangles for: each is
+// still noted, and what is noted stays near them instead of becoming the
+// whole window (a pointer motion once uploaded all 652,800 pixels of the
+// application's window when its frame changed seventeen small areas).
+TEST_F(XlibDrawTest, ManySmallChangesAreNotedNearWhereTheyAre) {
+    Window w = XCreateSimpleWindow(d_, 1, 0, 0, 400, 300, 0, 0, 0xFFFFFF);
+    xlib_win32::DrawableImpl* win = xlib_win32::lookup(w);
+    ASSERT_NE(win, nullptr);
+    win->changed_all = false;
+    win->changed_count = 0;
+    std::vector<RECT> drawn;
+    for (int i = 0; i < 40; ++i) {
+        const int x = 7 + (i * 53) % 380, y = 5 + (i * 31) % 280;
+        XFillRectangle(d_, w, gc_, x, y, 6, 4);
+        drawn.push_back(RECT{x, y, x + 6, y + 4});
+    }
+    ASSERT_FALSE(win->changed_all);
+    long noted = 0;
+    for (int i = 0; i < win->changed_count; ++i) {
+        const RECT& r = win->changed[i];
+        noted += long(r.right - r.left) * (r.bottom - r.top);
+    }
+    EXPECT_LT(noted, 400L * 300 / 4) << "noted pixels of 120,000";
+    for (const RECT& d : drawn) {
+        bool covered = false;
+        for (int i = 0; i < win->changed_count && !covered; ++i) {
+            const RECT& r = win->changed[i];
+            covered =
+                r.left <= d.left && r.top <= d.top && r.right >= d.right && r.bottom >= d.bottom;
+        }
+        EXPECT_TRUE(covered) << d.left << "," << d.top;
+    }
+    XDestroyWindow(d_, w);
+}
+
 // Copies between pixmaps of different sizes, without a clip and through
 // one clip rectangle, from and to places partly or wholly outside either:
 // a destination pixel takes the source pixel when the source pixel exists
