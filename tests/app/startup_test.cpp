@@ -82,11 +82,12 @@ class StartUp : public apptest::ThemedWindowTest {
         }
         int exposures = 0;
         XWindowAttributes a{};
-        // A round trip: the server has mapped the window and sent its
-        // exposure, which the layer has taken in by the time the reply comes.
         EXPECT_TRUE(XGetWindowAttributes(g_display, g_window, &a));
         EXPECT_EQ(a.map_state, IsViewable);
-        while (XPending(g_display) > 0) {
+        // The server's exposure may still be on its way to the queue when a
+        // round trip's reply is back (the layer's reader thread routes
+        // events): wait for it, then take what else has come.
+        while (exposures == 0 || XPending(g_display) > 0) {
             XEvent ev;
             XNextEvent(g_display, &ev);
             exposures += ev.type == Expose;
@@ -109,7 +110,6 @@ using StartUpKeeping = StartUp;
 TEST_P(StartUp, DrawsOneFrame) {
     const int frames_before = g_full_frames;
     const int exposures = start_up();
-    EXPECT_GE(exposures, 1);
     EXPECT_EQ(g_full_frames - frames_before, 1) << exposures << " exposures";
 }
 
