@@ -774,7 +774,7 @@ static int g_frame_h = 0;
 static Ink g_inks[kFrameParts];  // what each widget's last draw covered
 static xf::Damage g_damage;      // the frame being drawn
 static int g_full_frames = 0;    // whole-window frames drawn, a start-up figure
-static bool g_exposed = false;   // the window has had its first exposure
+static bool g_exposed = false;   // the window's first showing has been exposed
 
 static void frame_parts(FramePart out[kFrameParts]) {
     const FramePart parts[kFrameParts] = {
@@ -927,12 +927,6 @@ static void draw_widgets() {
 // skipped.
 static void draw_all() {
     if (!g_display || !g_window) return;
-    // In immediate mode every exposure draws a full frame, the first one
-    // too: a frame drawn before it would only be drawn again.
-    if (xf::render_mode_state() == xf::kRenderImmediate && !g_exposed) {
-        g_frame_full = true;
-        return;
-    }
     FramePart parts[kFrameParts];
     frame_parts(parts);
     // The size of the buffer the frame draws into; unlike the attributes,
@@ -979,13 +973,16 @@ static bool frame_still_shown() {
 
 // Every exposure is answered by itself, from the retained copy where the
 // render mode keeps one, else by a new frame. One that finds no copy yet
-// (the first) while the window still holds the frame drawn at start has
-// nothing to repair; the copy is taken with the next frame, so that
-// start-up does not fill and copy a second window-sized buffer.
+// while the window still holds the frame drawn at start has nothing to
+// repair, in every mode while the window is shown for the first time; the
+// copy is taken with the next frame, so that start-up does not fill and
+// copy a second window-sized buffer.
 static void on_expose(const XExposeEvent& e) {
-    g_exposed = true;
+    const bool first_showing = !g_exposed;
+    if (e.count == 0) g_exposed = true;
     if (xf::restore_scene(g_display, g_window, e.x, e.y, e.width, e.height)) return;
-    if (xf::render_mode_state() != xf::kRenderImmediate && frame_still_shown()) return;
+    if ((first_showing || xf::render_mode_state() != xf::kRenderImmediate) && frame_still_shown())
+        return;
     g_frame_full = true;
     draw_all();
 }

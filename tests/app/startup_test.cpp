@@ -80,6 +80,7 @@ class StartUp : public apptest::ThemedWindowTest {
             apptest::StdoutCapture quiet;
             do_track();
         }
+        frames_before_exposure_ = g_full_frames;
         int exposures = 0;
         XWindowAttributes a{};
         EXPECT_TRUE(XGetWindowAttributes(g_display, g_window, &a));
@@ -101,15 +102,19 @@ class StartUp : public apptest::ThemedWindowTest {
         record_rate(1500, g_total + 1500, g_snap_index + 1.0);
         show_sample();
     }
+
+    int frames_before_exposure_ = 0;  // full frames counted when do_track was done
 };
 
 using StartUpKeeping = StartUp;
 
-// Whatever the mode, the exposures that mapping brings find the frame
-// drawn at start (immediate mode draws it at the first of them).
+// Whatever the mode, the first frame is drawn at start, before the window
+// is shown (a screenshot waits for it, exposed or not), and the exposures
+// that mapping brings find it still shown.
 TEST_P(StartUp, DrawsOneFrame) {
     const int frames_before = g_full_frames;
     const int exposures = start_up();
+    EXPECT_EQ(frames_before_exposure_ - frames_before, 1) << "at start";
     EXPECT_EQ(g_full_frames - frames_before, 1) << exposures << " exposures";
 }
 
