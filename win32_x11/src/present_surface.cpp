@@ -70,11 +70,12 @@ void let_go(WindowSurface& ws) {
     pixel_memory_free(ws.own);
 }
 
-// Pixel memory is filled as soon as it is made (a window with its
-// background, a pixmap with zeros), which faults in every page of it one at
-// a time; one call that faults them all in costs about a third less. Not a
-// bitmap of the whole screen's size: that is the root window's, which
-// nothing draws into and whose pages are better never touched.
+// Pixel memory is written soon after it is made (a window filled with its
+// background, a pixmap by its first copy or drawing), which faults in every
+// page of it one at a time; one call that faults them all in costs about a
+// third less. Not a bitmap of the whole screen's size: that is the root
+// window's, which nothing draws into and whose pages are better never
+// touched.
 void fault_in(const X11* x, const PixelMemory& b, int width, int height) {
 #ifdef MADV_POPULATE_WRITE
     if (width >= x->screen->width_in_pixels && height >= x->screen->height_in_pixels) return;
