@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "gdi_test_dib.h"
+#include "scan_convert.h"
 #include "sweep.h"
 
 namespace {
@@ -201,6 +203,43 @@ TEST(LinePixels, EveryCaseDrawsTheRecordedPixels) {
     }
     if (out) std::fclose(out);
     EXPECT_EQ(failures, 0);
+}
+
+// Convex polygons with whole corners far from the origin (the stroker's
+// pieces are such, and the convex converter walks their edges without
+// dividing): the general converter, which divides on every row, must give
+// the same spans. Parallelograms and triangles up to 2^20 pixels out, seen
+// through a window near them.
+TEST(LinePixels, ConvexSpansEqualTheGeneralConverter) {
+    constexpr int kPolygons = 4000;
+    auto [first, end] = testsupport::sweep_iterations(kPolygons);
+    int failures = 0;
+    for (int iter = first; iter < end && failures < 5; ++iter) {
+        Picker p{testsupport::sweep_rng(kSeed + 1, iter)};
+        const int far = 1 << p.in(4, 20);
+        const int cx = p.in(-far, far), cy = p.in(-far, far);
+        const int reach = p.in(1, 300);
+        auto near = [&](int c) { return double(std::clamp(c + p.in(-reach, reach), -far, far)); };
+        w32x::PointF a = {near(cx), near(cy)}, b = {near(cx), near(cy)}, c = {near(cx), near(cy)};
+        const bool triangle = p.in(0, 1) == 0;
+        w32x::PointF pts[4] = {a, b, c, {a.x + c.x - b.x, a.y + c.y - b.y}};
+        const int n = triangle ? 3 : 4;
+        if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0) continue;
+        const int wx = cx + p.in(-200, 0), wy = cy + p.in(-200, 0);
+        const w32x::ScanWindow win = {wx, wy, wx + p.in(1, 400), wy + p.in(1, 400)};
+        w32x::SpanSet convex, general;
+        w32x::scan_convex(pts, n, win, convex);
+        w32x::scan_polygon(pts, n, w32x::FillRule::alternate, win, general);
+        bool same = convex.boxes.size() == general.boxes.size();
+        for (size_t i = 0; same && i < convex.boxes.size(); ++i) {
+            const pixman_box32_t &l = convex.boxes[i], &r = general.boxes[i];
+            same = l.x1 == r.x1 && l.x2 == r.x2 && l.y1 == r.y1 && l.y2 == r.y2;
+        }
+        if (!same && ++failures)
+            ADD_FAILURE() << testsupport::sweep_replay(iter) << ": " << n << " corners from " << a.x
+                          << "," << a.y << ": " << convex.boxes.size() << " spans, "
+                          << general.boxes.size() << " from the general converter";
+    }
 }
 
 }  // namespace

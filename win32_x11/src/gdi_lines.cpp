@@ -98,6 +98,17 @@ void cosmetic_line(POINT a, POINT b, const ScanWindow& w, const PenObj& pen, int
     int period = 0;
     for (int i = 0; i < count; ++i) period += runs[i];
     if (k0 >= k1) return advance_phase(phase, len, period);
+    if (!runs && minor == 0) {
+        // A solid line along an axis is one box: the steps [k0, k1) of its
+        // row or column, if that lies in the window.
+        int64_t m0 = step > 0 ? major0 + k0 : major0 - k1 + 1;
+        int64_t m1 = step > 0 ? major0 + k1 : major0 - k0 + 1;
+        if (xmajor && minor0 >= w.y0 && minor0 < w.y1)
+            on.add_box(int(m0), int(minor0), int(m1), int(minor0) + 1);
+        if (!xmajor && minor0 >= w.x0 && minor0 < w.x1)
+            on.add_box(int(minor0), int(m0), int(minor0) + 1, int(m1));
+        return advance_phase(phase, len, period);
+    }
     // The minor coordinate at step k is ceil(num / den) with
     // num = 2 * minor0 * len + 2 * minor * k - len and den = 2 * len; the
     // first is computed exactly, the rest by stepping quotient and remainder.

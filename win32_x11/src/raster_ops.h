@@ -80,7 +80,8 @@ void paint_spans(DcObj&, const SpanSet& spans, int rop2, uint32_t pixel);
 // The same for a region; `shape` is left cut to what was painted.
 void paint_region(DcObj&, pixman_region32_t* shape, int rop2, uint32_t pixel);
 
-// The same for spans known not to overlap (one line segment), without
+// The same for spans known not to overlap (one line segment), or that may
+// overlap under a raster operation that ignores the destination, without
 // building a region: nothing is allocated.
 void paint_disjoint_spans(DcObj&, const SpanSet& spans, int rop2, uint32_t pixel);
 

@@ -1,7 +1,9 @@
 // Raster operations and the painter every drawing call ends in: a shape's
-// spans become a pixman region, which is cut by the surface and the DC's
-// clip region, and each remaining rectangle is written row by row with the
-// raster operation's pixel function.
+// spans are cut by the surface and the DC's clip region and each remaining
+// rectangle is written row by row with the raster operation's pixel
+// function. Overlapping spans are first merged into disjoint runs (or a
+// pixman region) when the operation reads the destination; a copy paints
+// them as they come.
 //
 // Limits: raster operations act on the low 24 bits; the top byte of a
 // written pixel is cleared, except under R2_NOP, which writes nothing.
@@ -138,23 +140,27 @@ void paint_region(DcObj& dc, pixman_region32_t* shape, int rop2, uint32_t pixel)
 
 namespace {
 
-// Rows of spans merged into disjoint runs, sorted by row; false when some
-// box covers more than one row (then a region does the union). Boxes are
-// bucketed by row, then each row's few boxes are sorted by column.
+// Rows of spans merged into disjoint runs, sorted by row; false when the
+// spans reach over too many rows (then a region does the union). Boxes
+// are bucketed by row (one of several rows, an axis-aligned line's, once
+// per row), then each row's few boxes are sorted by column.
 bool merge_rows(const SpanSet& spans, SpanSet& out) {
     thread_local std::vector<int> starts;
     int ymin = INT32_MAX, ymax = INT32_MIN;
+    int64_t rows = 0;
     for (const pixman_box32_t& b : spans.boxes) {
-        if (b.y2 != b.y1 + 1) return false;
-        ymin = std::min(ymin, b.y1), ymax = std::max(ymax, b.y1);
+        ymin = std::min(ymin, b.y1), ymax = std::max(ymax, b.y2 - 1);
+        rows += b.y2 - b.y1;
     }
-    if (int64_t(ymax) - ymin > kMaxBucketRows) return false;
+    if (int64_t(ymax) - ymin > kMaxBucketRows || rows > kMaxBucketRows) return false;
     starts.assign(size_t(ymax - ymin) + 2, 0);
-    for (const pixman_box32_t& b : spans.boxes) ++starts[size_t(b.y1 - ymin) + 1];
-    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    out.boxes.resize(spans.boxes.size());
     for (const pixman_box32_t& b : spans.boxes)
-        out.boxes[size_t(starts[size_t(b.y1 - ymin)]++)] = b;
+        for (int y = b.y1; y < b.y2; ++y) ++starts[size_t(y - ymin) + 1];
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    out.boxes.resize(size_t(rows));
+    for (const pixman_box32_t& b : spans.boxes)
+        for (int y = b.y1; y < b.y2; ++y)
+            out.boxes[size_t(starts[size_t(y - ymin)]++)] = {b.x1, y, b.x2, y + 1};
     // starts[r] is now the end of row r; merge each row in place.
     size_t n = 0, begin = 0;
     for (size_t r = 0; r + 1 < starts.size(); ++r) {
@@ -177,10 +183,19 @@ bool merge_rows(const SpanSet& spans, SpanSet& out) {
     return true;
 }
 
+// Raster operations whose result does not read the destination: painting
+// a pixel twice leaves what painting it once does, so overlapping spans
+// need no union first.
+bool ignores_destination(int rop2) {
+    return rop2 == R2_COPYPEN || rop2 == R2_NOTCOPYPEN || rop2 == R2_BLACK || rop2 == R2_WHITE ||
+           rop2 == R2_NOP;
+}
+
 }  // namespace
 
 void paint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
     if (spans.boxes.empty()) return;
+    if (ignores_destination(rop2)) return paint_disjoint_spans(dc, spans, rop2, pixel);
     thread_local SpanSet merged;
     if (merge_rows(spans, merged)) return paint_disjoint_spans(dc, merged, rop2, pixel);
     pixman_region32_t shape;
@@ -188,6 +203,29 @@ void paint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
     paint_region(dc, &shape, rop2, pixel);
     pixman_region32_fini(&shape);
 }
+
+namespace {
+
+// Writes the box b (already cut to the surface) with `row`, or, for a copy,
+// with a plain store loop: the pen's spans are mostly a few pixels long,
+// too short for a call per row to pay.
+void paint_box(const Surface& s, const pixman_box32_t& b, RopRow row, bool copy, uint32_t pixel) {
+    const int n = b.x2 - b.x1;
+    uint32_t* p = s.pixels + ptrdiff_t(b.y1) * s.stride + b.x1;
+    if (copy) {
+        const uint32_t v = pixel & kRgb;
+        for (int y = b.y1; y < b.y2; ++y, p += s.stride)
+            for (int i = 0; i < n; ++i) p[i] = v;
+        return;
+    }
+    for (int y = b.y1; y < b.y2; ++y, p += s.stride) row(p, n, pixel);
+}
+
+void grow(pixman_box32_t& t, int x0, int y0, int x1, int y1) {
+    t = {std::min(t.x1, x0), std::min(t.y1, y0), std::max(t.x2, x1), std::max(t.y2, y1)};
+}
+
+}  // namespace
 
 void paint_disjoint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
     const pixman_region32_t* visible = dc_visible(dc);
@@ -198,20 +236,31 @@ void paint_disjoint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pi
     const pixman_box32_t* end = clip + n;
     Surface s = dc_surface(dc);
     RopRow row = rop_row(rop2);
+    const bool copy = rop2 == R2_COPYPEN;
     pixman_box32_t touched = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const pixman_box32_t& b : spans.boxes) {
-        // The clip's rectangles come in bands sorted by row: start at the
-        // first band that ends below the span's top.
-        const pixman_box32_t* c = std::upper_bound(
-            clip, end, b.y1, [](int y, const pixman_box32_t& r) { return y < r.y2; });
-        for (; c != end && c->y1 < b.y2; ++c) {
-            int x0 = std::max(b.x1, c->x1), x1 = std::min(b.x2, c->x2);
-            int y0 = std::max(b.y1, c->y1), y1 = std::min(b.y2, c->y2);
+    if (n == 1) {
+        // One clip rectangle: each span is cut by it alone.
+        const pixman_box32_t c = clip[0];
+        for (const pixman_box32_t& b : spans.boxes) {
+            int x0 = std::max(b.x1, c.x1), x1 = std::min(b.x2, c.x2);
+            int y0 = std::max(b.y1, c.y1), y1 = std::min(b.y2, c.y2);
             if (x0 >= x1 || y0 >= y1) continue;
-            for (int y = y0; y < y1; ++y)
-                row(s.pixels + ptrdiff_t(y) * s.stride + x0, x1 - x0, pixel);
-            touched = {std::min(touched.x1, x0), std::min(touched.y1, y0), std::max(touched.x2, x1),
-                       std::max(touched.y2, y1)};
+            paint_box(s, {x0, y0, x1, y1}, row, copy, pixel);
+            grow(touched, x0, y0, x1, y1);
+        }
+    } else {
+        for (const pixman_box32_t& b : spans.boxes) {
+            // The clip's rectangles come in bands sorted by row: start at the
+            // first band that ends below the span's top.
+            const pixman_box32_t* c = std::upper_bound(
+                clip, end, b.y1, [](int y, const pixman_box32_t& r) { return y < r.y2; });
+            for (; c != end && c->y1 < b.y2; ++c) {
+                int x0 = std::max(b.x1, c->x1), x1 = std::min(b.x2, c->x2);
+                int y0 = std::max(b.y1, c->y1), y1 = std::min(b.y2, c->y2);
+                if (x0 >= x1 || y0 >= y1) continue;
+                paint_box(s, {x0, y0, x1, y1}, row, copy, pixel);
+                grow(touched, x0, y0, x1, y1);
+            }
         }
     }
     if (touched.x1 < touched.x2) dc_touch(dc, RECT{touched.x1, touched.y1, touched.x2, touched.y2});

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace w32x {
@@ -28,6 +29,58 @@ void add_run(int y, double xl, double xr, const ScanWindow& w, SpanSet& out) {
     double a = std::max(ceil_snap(xl), double(w.x0));
     double b = std::min(ceil_snap(xr), double(w.x1));
     if (a < b) out.add(y, int(a), int(b));
+}
+
+// ceil_snap(v) cut to [lo, hi], without a call to ceil: inside the window
+// the value fits an int, whose truncation rounds toward zero.
+int snap_within(double v, int lo, int hi) {
+    double t = v - 1e-9;
+    if (t <= lo) return lo;
+    if (t >= hi) return hi;
+    int i = int(t);
+    return i < t ? i + 1 : i;
+}
+
+// One edge of a polygon that is not level, top to bottom; x at row y is
+// computed as scan_polygon computes it, so both give the same pixels.
+struct Edge {
+    double top_x, top_y, bot_y, dx, dy;
+    double x_at(int y) const { return top_x + (y - top_y) * dx / dy; }
+};
+
+// Whole coordinates of at most 2^20: the stroker's segments, caps and dash
+// ends, whose edges walk_whole_edge steps through without dividing.
+bool small_whole(const PointF& p) {
+    constexpr double kLimit = 1 << 20;
+    return std::fabs(p.x) <= kLimit && std::fabs(p.y) <= kLimit && p.x == std::floor(p.x) &&
+           p.y == std::floor(p.y);
+}
+
+// The columns an edge between whole points crosses on rows [ya, yb), each
+// put(y, x) as snap_within(Edge::x_at(y)) gives it: x is top.x plus the
+// ceiling of k * dx / dy at row top.y + k, kept as quotient and remainder.
+// The same pixels: when k * dx / dy is whole the double quotient is exact
+// and ceil_snap keeps it; otherwise its fraction is at least 1 / dy
+// (2^-21) from a whole number, far beyond the 1e-9 of ceil_snap and the
+// rounding of values below 2^22.
+template <class Put>
+void walk_whole_edge(PointF top, PointF bot, int ya, int yb, const ScanWindow& w, Put put) {
+    if (ya >= yb) return;
+    const int64_t tx = int64_t(top.x), dx = int64_t(bot.x) - tx;
+    const int64_t dy = int64_t(bot.y) - int64_t(top.y);
+    const int64_t k0 = ya - int64_t(top.y);
+    // q = ceil(k * dx / dy), r = q * dy - k * dx, 0 <= r < dy.
+    int64_t num = k0 * dx;
+    int64_t q = num >= 0 ? (num + dy - 1) / dy : -((-num) / dy);
+    int64_t r = q * dy - num;
+    int64_t step_q = dx >= 0 ? dx / dy : -((-dx + dy - 1) / dy);  // floor(dx / dy)
+    int64_t step_r = dx - step_q * dy;                            // 0 <= step_r < dy
+    for (int y = ya; y < yb; ++y) {
+        int64_t x = std::clamp<int64_t>(tx + q, w.x0, w.x1);
+        put(y, int(x));
+        q += step_q, r -= step_r;
+        if (r < 0) r += dy, ++q;
+    }
 }
 
 }  // namespace
@@ -84,20 +137,36 @@ void scan_convex(const PointF* p, int n, const ScanWindow& w, SpanSet& out) {
     for (int i = 1; i < n; ++i) ymin = std::min(ymin, p[i].y), ymax = std::max(ymax, p[i].y);
     int y0 = int(std::max(ceil_snap(ymin), double(w.y0)));
     int y1 = int(std::min(ceil_snap(ymax), double(w.y1)));
-    for (int y = y0; y < y1; ++y) {
-        double lo = HUGE_VAL, hi = -HUGE_VAL;
-        for (int i = 0; i < n; ++i) {
-            const PointF& a = p[i];
-            const PointF& b = p[(i + 1) % n];
-            if (a.y == b.y) continue;
-            const PointF& top = a.y < b.y ? a : b;
-            const PointF& bot = a.y < b.y ? b : a;
-            if (y < top.y || y >= bot.y) continue;
-            double x = top.x + (y - top.y) * (bot.x - top.x) / (bot.y - top.y);
-            lo = std::min(lo, x), hi = std::max(hi, x);
+    if (y0 >= y1) return;
+    // Edge by edge into per-row bounds rather than row by row over every
+    // edge: the rounded column of each crossing, as add_run rounds it, and
+    // the least and greatest of them per row (rounding keeps their order).
+    thread_local std::vector<int> lo, hi;
+    const size_t rows = size_t(y1 - y0);
+    lo.assign(rows, INT32_MAX);
+    hi.assign(rows, INT32_MIN);
+    for (int i = 0; i < n; ++i) {
+        const PointF& a = p[i];
+        const PointF& b = p[(i + 1) % n];
+        if (a.y == b.y) continue;
+        const PointF& top = a.y < b.y ? a : b;
+        const PointF& bot = a.y < b.y ? b : a;
+        // The rows y with top.y <= y < bot.y.
+        int ya = int(std::max(std::ceil(top.y), double(y0)));
+        int yb = int(std::min(std::ceil(bot.y), double(y1)));
+        auto put = [&](int y, int x) {
+            size_t r = size_t(y - y0);
+            lo[r] = std::min(lo[r], x), hi[r] = std::max(hi[r], x);
+        };
+        if (small_whole(top) && small_whole(bot)) {
+            walk_whole_edge(top, bot, ya, yb, w, put);
+            continue;
         }
-        if (lo < hi) add_run(y, lo, hi, w, out);
+        const Edge e = {top.x, top.y, bot.y, bot.x - top.x, bot.y - top.y};
+        for (int y = ya; y < yb; ++y) put(y, snap_within(e.x_at(y), w.x0, w.x1));
     }
+    for (size_t r = 0; r < rows; ++r)
+        if (lo[r] < hi[r]) out.add(y0 + int(r), lo[r], hi[r]);
 }
 
 EllipseF ellipse_in_box(int64_t l, int64_t t, int64_t r, int64_t b) {
