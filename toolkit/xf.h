@@ -111,9 +111,10 @@ int shadow_margin();
 // --- Retained copy of the window ---
 
 void capture_scene(Display*, Window);
-// The same for a frame that changed only these rectangles: they alone are
-// copied while the copy is valid and of the window's size, else the whole
-// window is captured as capture_scene does.
+// The same for a frame that changed only these rectangles: while the copy
+// is valid and of the window's size they alone are noted, to be copied when
+// the copy is next looked at (retained_scene, restore_scene); else the
+// whole window is captured as capture_scene does.
 void capture_scene_damage(Display*, Window, const Damage&);
 // True when the Expose was answered from the retained copy.
 bool restore_scene(Display*, Window, int x, int y, int w, int h);

@@ -61,6 +61,7 @@ struct RetainedScene {
     bool exposed = false;
     Window window = 0;
 };
+// The record, its copy first brought up to date with what frames changed.
 RetainedScene& retained_scene();
 
 }  // namespace xf

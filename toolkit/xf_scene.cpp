@@ -5,7 +5,12 @@
 // whole copy. A change of the window's size invalidates the copy; the next
 // full frame captures one of the new size. The Expose count is not looked
 // at. The pixmap is replaced only on a size change and never freed at exit.
-// A frame that redrew only some rectangles refreshes only those in the copy.
+// A frame that redrew only some rectangles refreshes only those in the copy,
+// and not at once: the window keeps its pixels between frames, so they are
+// noted and copied when the copy is next looked at (an Expose, or anyone
+// reading the record). A pointer motion then costs no copy at all, where a
+// copy of its narrow rectangles touched one cold row of the pixmap per
+// pixel of their height.
 #include <algorithm>
 
 #include "toolkit/design/design.h"
@@ -15,6 +20,22 @@
 namespace xf {
 
 namespace {
+
+RetainedScene& scene_record() {
+    static RetainedScene scene;
+    return scene;
+}
+
+// What frames changed since the copy was last brought up to date.
+struct Pending {
+    Display* dpy = nullptr;
+    Damage rects;
+};
+
+Pending& pending() {
+    static Pending p;
+    return p;
+}
 
 bool viewable_attributes(Display* dpy, Window win, XWindowAttributes& wa) {
     wa = XWindowAttributes{};
@@ -34,21 +55,41 @@ bool window_size(Display* dpy, Window win, int& w, int& h) {
 }
 
 void copy_from_scene(Display* dpy, Window win, int x, int y, int w, int h) {
-    const RetainedScene& s = retained_scene();
+    const RetainedScene& s = scene_record();
     GC gc = QZXDefaultGC(dpy, QZXDefaultScreen(dpy));
     XCopyArea(dpy, s.pixmap, win, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h), x,
               y);
 }
 
+// Copies what frames changed since the last time into the copy; a window
+// of another size (or gone) makes the copy invalid instead.
+void bring_up_to_date() {
+    Pending& p = pending();
+    if (p.rects.count == 0) return;
+    RetainedScene& s = scene_record();
+    int w = 0, h = 0;
+    if (!s.valid || !s.pixmap || !window_size(p.dpy, s.window, w, h) || w != s.width ||
+        h != s.height) {
+        s.valid = false;
+    } else {
+        GC gc = QZXDefaultGC(p.dpy, QZXDefaultScreen(p.dpy));
+        for (int i = 0; i < p.rects.count; ++i) {
+            const XRectangle& r = p.rects.rects[i];
+            XCopyArea(p.dpy, s.window, s.pixmap, gc, r.x, r.y, r.width, r.height, r.x, r.y);
+        }
+    }
+    p.rects.count = 0;
+}
+
 }  // namespace
 
 RetainedScene& retained_scene() {
-    static RetainedScene scene;
-    return scene;
+    bring_up_to_date();
+    return scene_record();
 }
 
 void capture_scene(Display* dpy, Window win) {
-    RetainedScene& s = retained_scene();
+    RetainedScene& s = scene_record();
     if (render_mode_state() == kRenderImmediate || !s.exposed) return;
     XWindowAttributes wa;
     if (!viewable_attributes(dpy, win, wa) || wa.map_state != IsViewable) return;
@@ -70,10 +111,11 @@ void capture_scene(Display* dpy, Window win) {
     XCopyArea(dpy, win, s.pixmap, gc, 0, 0, static_cast<unsigned>(s.width),
               static_cast<unsigned>(s.height), 0, 0);
     s.valid = true;
+    pending().rects.count = 0;
 }
 
 void capture_scene_damage(Display* dpy, Window win, const Damage& damage) {
-    RetainedScene& s = retained_scene();
+    RetainedScene& s = scene_record();
     if (render_mode_state() == kRenderImmediate || !s.exposed) return;
     // A valid copy was made of a viewable window: it only has to follow
     // the buffer.
@@ -83,15 +125,16 @@ void capture_scene_damage(Display* dpy, Window win, const Damage& damage) {
         capture_scene(dpy, win);
         return;
     }
-    GC gc = QZXDefaultGC(dpy, QZXDefaultScreen(dpy));
+    Pending& p = pending();
+    p.dpy = dpy;
     for (int i = 0; i < damage.count; ++i) {
         const XRectangle& r = damage.rects[i];
-        XCopyArea(dpy, win, s.pixmap, gc, r.x, r.y, r.width, r.height, r.x, r.y);
+        damage_add(p.rects, r.x, r.y, r.x + r.width, r.y + r.height);
     }
 }
 
 bool restore_scene(Display* dpy, Window win, int x, int y, int w, int h) {
-    RetainedScene& s = retained_scene();
+    RetainedScene& s = retained_scene();  // brought up to date
     s.exposed = true;
     const std::int32_t mode = render_mode_state();
     if (mode == kRenderImmediate || !s.valid || !s.pixmap || win != s.window) return false;
