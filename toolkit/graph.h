@@ -54,21 +54,21 @@ struct XGraphRuns {
 // alone, which a new scale puts back instead of drawing the card again;
 // `ground`, the panel with the grid, value labels, axis and plot frame
 // at one scale, which a new sample puts back where the old data was; and
-// `plot`, a pixmap of everything but the crosshair and readout, from which
-// a moving pointer puts back where the readout was. Freed with the graph.
+// `under`, the pixels the crosshair and readout cover, as the window showed
+// them before they were drawn over it, which a moving pointer puts back.
+// Freed with the graph.
 struct XGraphPictures {
     Display* dpy = nullptr;
-    Pixmap plot = 0;
-    GC gc = nullptr;            // copies and puts between them and the window
-    std::int32_t w = 0, h = 0;  // the plot pixmap's size
-    XGraphBaseKey base_key;     // what panel and ground were drawn with
-    bool base_card = false;     // the panel is a card, with its own border
+    GC gc = nullptr;         // puts between them and the window
+    XGraphBaseKey base_key;  // what panel and ground were drawn with
+    bool base_card = false;  // the panel is a card, with its own border
     XGraphRuns panel;
     XGraphRuns ground;
     XGraphGroundKey ground_key;
-    // The plot's picture matches the window's plot, readout left out, as
-    // the last draw left it.
-    bool plot_valid = false;
+    // Row by row, what each of the readout's rectangles (XGraph's
+    // readout_drawn) covers, readout left out, as the last draw left it.
+    std::vector<std::uint32_t> under[3];
+    bool under_valid = false;
 
     XGraphPictures() = default;
     XGraphPictures(const XGraphPictures&) = delete;

@@ -337,9 +337,9 @@ XGraphBox plot_box(const Plot& p) {
     return {p.px, p.py, p.px + p.pw + 1, p.ay + 1};
 }
 
-// The crosshair's two lines and the box, with a pixel or two to spare for
-// line ends and glyphs, cut to the plot that the readout is drawn in; 0
-// rectangles when no readout is drawn.
+// The crosshair's two lines, one pixel wide, and the box, with a pixel or
+// two to spare for its outline and glyphs, cut to the plot that the
+// readout is drawn in; 0 rectangles when no readout is drawn.
 int readout_rects(const Plot& p, const Readout* shown, XRectangle out[3]) {
     if (!shown) return 0;
     const Readout& r = *shown;
@@ -355,23 +355,25 @@ int readout_rects(const Plot& p, const Readout* shown, XRectangle out[3]) {
                           static_cast<unsigned short>(std::clamp(x1 - x0, 0, 65535)),
                           static_cast<unsigned short>(std::clamp(y1 - y0, 0, 65535))};
     };
-    out[0] = rect_of(g.hover_x - 1, p.py - 1, g.hover_x + 2, p.ay + 2);
-    out[1] = rect_of(p.px - 1, g.hover_y - 1, p.px + p.pw + 2, g.hover_y + 2);
+    out[0] = rect_of(g.hover_x, p.py, g.hover_x + 1, p.ay + 1);
+    out[1] = rect_of(p.px, g.hover_y, p.px + p.pw + 1, g.hover_y + 1);
     out[2] = rect_of(r.bx - 2, g.y0 + 10, r.bx + r.tw + 11, g.y0 + 14 + 16 * r.lines);
     return 3;
 }
 
-// How the crosshair's dashes are drawn: by the dashed pen, or stamped
-// over what the window shows (the same pixels, without stroking each dash).
+// How the crosshair's dashes are drawn: by the dashed pen, or stamped over
+// what the lines cover (the same pixels, without stroking each dash).
 enum class Dashes { Pen, Stamp };
 
 void draw_readout(const Plot& p, const Readout* shown, Dashes dashes) {
     if (!shown) return;
     const Readout& r = *shown;
     XGraph& g = const_cast<XGraph&>(p.g);
-    const bool stamped = dashes == Dashes::Stamp &&
-                         xgraph_stamp_dashes(g, g.hover_x, p.py, p.ph, kXGraphVertical, p.axis) &&
-                         xgraph_stamp_dashes(g, p.px, g.hover_y, p.pw, !kXGraphVertical, p.axis);
+    const std::vector<std::uint32_t>* under = g.pictures.under;
+    const bool stamped =
+        dashes == Dashes::Stamp &&
+        xgraph_stamp_dashes(g, g.hover_x, p.py, p.ph, kXGraphVertical, p.axis, under[0]) &&
+        xgraph_stamp_dashes(g, p.px, g.hover_y, p.pw, !kXGraphVertical, p.axis, under[1]);
     if (!stamped) {
         XSetForeground(g.dpy, g.gc, p.axis);
         set_line(g, 1, LineOnOffDash);
@@ -468,46 +470,90 @@ bool outline_needed(const XGraph& g, const xf::Damage* damage) {
            needed(damage, {g.x1, g.y0, g.x1 + 1, g.y1 + 1});
 }
 
+XGraphBox box_of(const XRectangle& r) {
+    return {r.x, r.y, r.x + r.width, r.y + r.height};
+}
+
+bool covers(const xf::Damage& damage, const XRectangle& r) {
+    return xf::damage_covers(damage, r.x, r.y, r.x + r.width, r.y + r.height);
+}
+
 // The frame changes nothing of the graph but its readout: every damaged
-// rectangle the graph reaches lies in the plot, whose picture without the
-// readout is kept.
-bool readout_alone(const XGraph& g, const Plot& p, const xf::Damage& damage) {
-    if (widget_look_changed(g) || !g.pictures.plot_valid) return false;
+// rectangle the graph reaches lies in the plot, and the damage covers the
+// readout where it was, whose pixels without it are kept, and where it goes.
+bool readout_alone(const XGraph& g, const Plot& p, const Readout* shown, const xf::Damage& damage) {
+    if (widget_look_changed(g) || !g.pictures.under_valid) return false;
     const XGraphBox plot = plot_box(p);
     const XGraphBox reach = reach_box(g);
     for (int i = 0; i < damage.count; ++i) {
         if (meets(damage.rects[i], reach) && !inside(damage.rects[i], plot)) return false;
     }
+    XRectangle now[3];
+    const int fresh = readout_rects(p, shown, now);
+    for (int k = 0; k < g.readout_count; ++k) {
+        if (!covers(damage, g.readout_drawn[k])) return false;
+    }
+    for (int k = 0; k < fresh; ++k) {
+        if (!covers(damage, now[k])) return false;
+    }
     return true;
 }
 
-// The readout moved: the plot's picture goes back where it was, and the
-// readout is drawn where it is now.
-void redraw_readout(XGraph& g, const Plot& p, const Readout* shown, const xf::Damage& damage) {
-    const XGraphBox plot = plot_box(p);
+// Where the readout's rectangle `box` meets the kept pixels of one it
+// covered before (`old`, `was`) outside the frame's damage, the window
+// still shows that readout: the kept pixels hold what lies under it.
+void keep_undamaged(std::vector<std::uint32_t>& now, const XRectangle& box,
+                    const std::vector<std::uint32_t>& was, const XRectangle& old,
+                    const xf::Damage& damage) {
+    const int x0 = std::max(box.x, old.x), x1 = std::min(box.x + box.width, old.x + old.width);
+    const int y0 = std::max(box.y, old.y), y1 = std::min(box.y + box.height, old.y + old.height);
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            if (xf::damage_meets(damage, x, y, x + 1, y + 1)) continue;
+            now[static_cast<std::size_t>((y - box.y) * box.width + (x - box.x))] =
+                was[static_cast<std::size_t>((y - old.y) * old.width + (x - old.x))];
+        }
+    }
+}
+
+// Keeps what the readout about to be drawn covers, read from the window
+// whose plot shows no readout inside the frame's damage; outside it, where
+// the last readout still shows, from what was kept of that one.
+void keep_under(XGraph& g, const Plot& p, const Readout* shown, const xf::Damage* damage) {
+    XGraphPictures& pics = g.pictures;
     XRectangle now[3];
     const int fresh = readout_rects(p, shown, now);
-    auto box_of = [](const XRectangle& r) {
-        return XGraphBox{r.x, r.y, r.x + r.width, r.y + r.height};
-    };
-    for (int i = 0; i < damage.count; ++i) {
-        const XRectangle& r = damage.rects[i];
-        if (!inside(r, plot)) continue;
-        // Where only the new readout goes, the window shows the plot
-        // already: the last draw drew no readout there.
-        bool was_drawn = false, goes_there = false;
-        for (int k = 0; k < g.readout_count; ++k) was_drawn |= meets(r, box_of(g.readout_drawn[k]));
-        for (int k = 0; k < fresh; ++k) goes_there |= inside(r, box_of(now[k]));
-        if (goes_there && !was_drawn) continue;
-        xgraph_picture_put(g, g.pictures.plot, box_of(r));
+    static std::vector<std::uint32_t> taken[3];
+    bool ok = fresh > 0;
+    for (int k = 0; k < fresh && ok; ++k) {
+        ok = xgraph_box_take(g, box_of(now[k]), taken[k]) &&
+             taken[k].size() == static_cast<std::size_t>(now[k].width) * now[k].height;
     }
+    for (int j = 0; j < g.readout_count && ok && damage; ++j) {
+        if (covers(*damage, g.readout_drawn[j])) continue;
+        if (!pics.under_valid) {
+            ok = false;  // what lies under that readout is not known
+            break;
+        }
+        for (int k = 0; k < fresh; ++k)
+            keep_undamaged(taken[k], now[k], pics.under[j], g.readout_drawn[j], *damage);
+    }
+    pics.under_valid = ok;
+    if (!ok) return;
+    for (int k = 0; k < fresh; ++k) pics.under[k].swap(taken[k]);
+}
+
+// The readout moved: what it covered goes back, and it is drawn where it
+// is now over what it covers there, kept first.
+void redraw_readout(XGraph& g, const Plot& p, const Readout* shown) {
+    XGraphPictures& pics = g.pictures;
+    for (int k = 0; k < g.readout_count; ++k)
+        xgraph_box_put(g, box_of(g.readout_drawn[k]), pics.under[k]);
+    // The window's plot shows no readout now.
+    keep_under(g, p, shown, nullptr);
     clip_to_plot(p);
-    // The window's plot is the picture now: the crosshair's dashes can be
-    // stamped over it.
-    draw_readout(p, shown, Dashes::Stamp);
+    draw_readout(p, shown, pics.under_valid ? Dashes::Stamp : Dashes::Pen);
     widget_clip_none(g);
-    // Off the window the pointer will not come back soon.
-    if (!g.hover) xgraph_picture_drop_plot(g);
 }
 
 XGraphGroundKey ground_key(const Plot& p) {
@@ -575,38 +621,6 @@ void draw_ground(XGraph& g, const Plot& p, const xf::Damage* damage) {
     draw_axis_and_frame(p);
     if (pics.panel.valid && covers_inside(g, damage) && xgraph_runs_take(g, pics.ground))
         pics.ground_key = ground_key(p);
-}
-
-// Keeps the plot's picture in step before a readout is drawn over the
-// plot; with no readout the window's plot is the picture.
-void keep_plot(XGraph& g, const Plot& p, bool shown, const xf::Damage* damage) {
-    XGraphPictures& pics = g.pictures;
-    if (!shown) {
-        if (!g.hover) xgraph_picture_drop_plot(g);
-        pics.plot_valid = false;
-        return;
-    }
-    if (!xgraph_picture_ready(g)) {
-        pics.plot_valid = false;
-        return;
-    }
-    const XGraphBox plot = plot_box(p);
-    // Outside the frame's damage the window shows the last draw; it is
-    // the picture there unless that draw left a readout on it.
-    const bool whole = !damage || xf::damage_covers(*damage, plot.x0, plot.y0, plot.x1, plot.y1) ||
-                       (!pics.plot_valid && g.readout_count == 0);
-    if (whole) {
-        xgraph_picture_take(g, pics.plot, plot);
-        pics.plot_valid = true;
-    } else if (pics.plot_valid) {
-        for (int i = 0; i < damage->count; ++i) {
-            const XRectangle& d = damage->rects[i];
-            xgraph_picture_take(
-                g, pics.plot,
-                {std::max<int>(d.x, plot.x0), std::max<int>(d.y, plot.y0),
-                 std::min(d.x + d.width, plot.x1), std::min(d.y + d.height, plot.y1)});
-        }
-    }
 }
 
 Plot plot_for(XGraph& g, const SStyle& style, const XGraphScale& scale) {
@@ -840,8 +854,8 @@ void XGraph::draw() {
     const xf::Damage* damage = xf::frame_damage();
     Readout r;
     const Readout* shown = readout_geometry(p, r) ? &r : nullptr;
-    if (damage && readout_alone(*this, p, *damage)) {
-        redraw_readout(*this, p, shown, *damage);
+    if (damage && readout_alone(*this, p, shown, *damage)) {
+        redraw_readout(*this, p, shown);
     } else {
         const XGraphBaseKey key = base_key(*this, style);
         XGraphPictures& pics = pictures;
@@ -872,7 +886,7 @@ void XGraph::draw() {
         }
         clip_to_plot(p);
         if (needed(damage, plot_box(p))) draw_legend(p);
-        keep_plot(*this, p, shown != nullptr, damage);
+        keep_under(*this, p, shown, damage);
         draw_readout(p, shown, Dashes::Pen);
         widget_clip_none(*this);
         record_data_ink(*this, p);

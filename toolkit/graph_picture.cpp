@@ -2,12 +2,10 @@
 //
 // The panel and the ground under the data are kept as runs of one pixel
 // value per row (read back once from the window, painted back in bands
-// through an image); the plot without the readout, which changes with
-// every sample, as a pixmap of the widget's size, made when a readout is
-// first drawn and given back when the pointer leaves the window (graph.h
-// says when each is valid). Copies and puts go through a GC of their own:
-// the shared one carries the frame's clip in window coordinates, which
-// would cut a copy into a pixmap at the wrong place.
+// through an image); what the crosshair and readout cover, as a few small
+// boxes of pixels read from the window just before they are drawn over it
+// (graph.h says when each is valid). Puts go through a GC of their own: the
+// shared one carries the frame's clip.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -34,12 +32,9 @@ constexpr int kBandPixels = 32 * 1024;
 
 void release(XGraphPictures& p) {
     if (!p.dpy) return;
-    if (p.plot) XFreePixmap(p.dpy, p.plot);
     if (p.gc) XFreeGC(p.dpy, p.gc);
-    p.plot = 0;
     p.gc = nullptr;
-    p.w = p.h = 0;
-    p.plot_valid = p.panel.valid = p.ground.valid = false;
+    p.under_valid = p.panel.valid = p.ground.valid = false;
 }
 
 bool gc_ready(XGraph& g) {
@@ -58,6 +53,22 @@ bool cut(const XGraph& g, XGraphBox& b) {
 
 unsigned extent(int length, bool along) {
     return along ? static_cast<unsigned>(length) + 1 : 1;
+}
+
+// w x h pixels, row by row, onto the window at (x, y), unclipped.
+bool put_pixels(XGraph& g, const std::uint32_t* pixels, int x, int y, int w, int h) {
+    const int screen = QZXDefaultScreen(g.dpy);
+    XImage* img = XCreateImage(g.dpy, QZXDefaultVisual(g.dpy, screen),
+                               static_cast<unsigned>(QZXDefaultDepth(g.dpy, screen)), ZPixmap, 0,
+                               reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
+                               static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
+    if (!img) return false;
+    img->byte_order = LSBFirst;
+    XPutImage(g.dpy, g.win, g.pictures.gc, img, 0, 0, x, y, static_cast<unsigned>(w),
+              static_cast<unsigned>(h));
+    img->data = nullptr;  // the pixels are not the image's to free
+    XDestroyImage(img);
+    return true;
 }
 
 // Draws the dashed line once into a scratch pixmap and reads back which
@@ -89,21 +100,20 @@ bool learn_dashes(XGraph& g, DashMask& m, int length, bool vertical) {
 
 }  // namespace
 
-bool xgraph_stamp_dashes(XGraph& g, int x, int y, int length, bool vertical, unsigned long pixel) {
-    XGraphPictures& p = g.pictures;
-    if (!p.gc || length < 0 || length > 32767) return false;
+bool xgraph_stamp_dashes(XGraph& g, int x, int y, int length, bool vertical, unsigned long pixel,
+                         const std::vector<std::uint32_t>& under) {
+    if (!gc_ready(g) || length < 0 || length > 32767 ||
+        under.size() != static_cast<std::size_t>(length) + 1)
+        return false;
     DashMask& m = g_dashes[vertical ? 0 : 1];
     if (m.length != length && !learn_dashes(g, m, length, vertical)) return false;
-    const unsigned w = extent(length, !vertical), h = extent(length, vertical);
-    XImage* img = XGetImage(g.dpy, g.win, x, y, w, h, AllPlanes, ZPixmap);
-    if (!img) return false;
+    g_band.assign(under.begin(), under.end());
     for (int i = 0; i <= length; ++i) {
         if (m.on[static_cast<std::size_t>(i)])
-            XPutPixel(img, vertical ? 0 : i, vertical ? i : 0, pixel);
+            g_band[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(pixel);
     }
-    XPutImage(g.dpy, g.win, p.gc, img, 0, 0, x, y, w, h);
-    XDestroyImage(img);
-    return true;
+    return put_pixels(g, g_band.data(), x, y, static_cast<int>(extent(length, !vertical)),
+                      static_cast<int>(extent(length, vertical)));
 }
 
 XGraphPictures::XGraphPictures(XGraphPictures&& o) noexcept {
@@ -114,17 +124,15 @@ XGraphPictures& XGraphPictures::operator=(XGraphPictures&& o) noexcept {
     if (this == &o) return *this;
     release(*this);
     dpy = o.dpy;
-    plot = std::exchange(o.plot, 0);
     gc = std::exchange(o.gc, nullptr);
-    w = std::exchange(o.w, 0);
-    h = std::exchange(o.h, 0);
     base_key = o.base_key;
     base_card = o.base_card;
     panel = std::move(o.panel);
     ground = std::move(o.ground);
     ground_key = o.ground_key;
     o.panel.valid = o.ground.valid = false;
-    plot_valid = std::exchange(o.plot_valid, false);
+    for (int k = 0; k < 3; ++k) under[k] = std::move(o.under[k]);
+    under_valid = std::exchange(o.under_valid, false);
     return *this;
 }
 
@@ -132,41 +140,36 @@ XGraphPictures::~XGraphPictures() {
     release(*this);
 }
 
-bool xgraph_picture_ready(XGraph& g) {
-    XGraphPictures& p = g.pictures;
-    const int w = g.x1 - g.x0, h = g.y1 - g.y0;
-    if (!g.dpy || !g.win || w <= 0 || h <= 0) return false;
-    if (p.dpy != g.dpy || (p.plot && (p.w != w || p.h != h))) release(p);
-    if (!gc_ready(g)) return false;
-    p.w = w;
-    p.h = h;
-    if (!p.plot) {
-        p.plot = XCreatePixmap(g.dpy, g.win, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                               static_cast<unsigned>(QZXDefaultDepth(g.dpy, g.screen)));
+bool xgraph_box_take(XGraph& g, XGraphBox b, std::vector<std::uint32_t>& out) {
+    out.clear();
+    if (!g.dpy || !g.win) return false;
+    if (!cut(g, b)) return true;  // nothing of it lies on the widget
+    const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+    XImage* img = XGetImage(g.dpy, g.win, b.x0, b.y0, static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!img) return false;
+    out.resize(static_cast<std::size_t>(w) * h);
+    // The words as the window holds them, so that a put gives back exactly
+    // what was read.
+    const bool raw = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->data;
+    for (int y = 0; y < h; ++y) {
+        std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * w;
+        if (raw) {
+            std::memcpy(row, img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line,
+                        static_cast<std::size_t>(w) * 4);
+        } else {
+            for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint32_t>(XGetPixel(img, x, y));
+        }
     }
-    return p.plot != 0;
+    XDestroyImage(img);
+    return true;
 }
 
-void xgraph_picture_drop_plot(XGraph& g) {
-    XGraphPictures& p = g.pictures;
-    p.plot_valid = false;
-    if (!p.plot) return;
-    XFreePixmap(p.dpy, p.plot);
-    p.plot = 0;
-}
-
-void xgraph_picture_take(XGraph& g, Pixmap to, XGraphBox b) {
-    XGraphPictures& p = g.pictures;
-    if (!to || !p.gc || !cut(g, b)) return;
-    XCopyArea(g.dpy, g.win, to, p.gc, b.x0, b.y0, static_cast<unsigned>(b.x1 - b.x0),
-              static_cast<unsigned>(b.y1 - b.y0), b.x0 - g.x0, b.y0 - g.y0);
-}
-
-void xgraph_picture_put(XGraph& g, Pixmap from, XGraphBox b) {
-    XGraphPictures& p = g.pictures;
-    if (!from || !p.gc || !cut(g, b)) return;
-    XCopyArea(g.dpy, from, g.win, p.gc, b.x0 - g.x0, b.y0 - g.y0,
-              static_cast<unsigned>(b.x1 - b.x0), static_cast<unsigned>(b.y1 - b.y0), b.x0, b.y0);
+void xgraph_box_put(XGraph& g, XGraphBox b, const std::vector<std::uint32_t>& pixels) {
+    if (!cut(g, b) || !gc_ready(g)) return;
+    const int w = b.x1 - b.x0, h = b.y1 - b.y0;
+    if (pixels.size() != static_cast<std::size_t>(w) * h) return;
+    put_pixels(g, pixels.data(), b.x0, b.y0, w, h);
 }
 
 bool xgraph_runs_take(XGraph& g, XGraphRuns& runs) {
@@ -220,7 +223,6 @@ void xgraph_runs_put(XGraph& g, const XGraphRuns& runs, XGraphBox b) {
     const int w = b.x1 - b.x0;
     const int rows = std::max(1, kBandPixels / w);
     const std::uint32_t left = static_cast<std::uint32_t>(b.x0 - g.x0);
-    const int screen = QZXDefaultScreen(g.dpy);
     for (int top = b.y0; top < b.y1; top += rows) {
         const int n = std::min(rows, b.y1 - top);
         g_band.resize(static_cast<std::size_t>(w) * n);
@@ -239,15 +241,6 @@ void xgraph_runs_put(XGraph& g, const XGraphRuns& runs, XGraphBox b) {
                 x = to;
             }
         }
-        XImage* img = XCreateImage(g.dpy, QZXDefaultVisual(g.dpy, screen),
-                                   static_cast<unsigned>(QZXDefaultDepth(g.dpy, screen)), ZPixmap,
-                                   0, reinterpret_cast<char*>(g_band.data()),
-                                   static_cast<unsigned>(w), static_cast<unsigned>(n), 32, w * 4);
-        if (!img) return;
-        img->byte_order = LSBFirst;
-        XPutImage(g.dpy, g.win, g.pictures.gc, img, 0, 0, b.x0, top, static_cast<unsigned>(w),
-                  static_cast<unsigned>(n));
-        img->data = nullptr;  // the band is not the image's to free
-        XDestroyImage(img);
+        if (!put_pixels(g, g_band.data(), b.x0, top, w, n)) return;
     }
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app_test_support.h"
@@ -162,6 +163,14 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
         {"hover", [&] { event(pointer_event(MotionNotify, 400, 300, 0)); }},
         {"hover one pixel on", [&] { event(pointer_event(MotionNotify, 401, 301, 0)); }},
         {"hover at the right edge", [&] { event(pointer_event(MotionNotify, 925, 200, 0)); }},
+        // Each motion puts back what the one before it kept; the second
+        // crosses where the first one's box was, the third moves the box.
+        {"hover moves on without a full frame between",
+         [&] {
+             for (const auto& [x, y] : {std::pair{500, 320}, std::pair{530, 190},
+                                        std::pair{920, 260}, std::pair{300, 330}})
+                 event(pointer_event(MotionNotify, x, y, 0));
+         }},
         {"hover off the plot", [&] { event(pointer_event(MotionNotify, 30, 300, 0)); }},
         {"hover back", [&] { event(pointer_event(MotionNotify, 600, 250, 0)); }},
         {"pointer leaves", [&] { event(pointer_event(LeaveNotify, 0, 0, 0)); }},
