@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -91,6 +92,15 @@ inline void close_app_window(SStyle_Manager*& styles) {
 // mode is set for the test and put back after it, and a window the test
 // opened with open_window() is closed.
 using ThemeAndMode = std::tuple<const char*, std::int32_t>;
+
+// A case's name: the theme ("no_theme" for none) and the mode.
+inline std::string theme_and_mode_name(const testing::TestParamInfo<ThemeAndMode>& info) {
+    std::string name = *std::get<0>(info.param) ? std::get<0>(info.param) : "no_theme";
+    for (char& c : name)
+        if (c == '-') c = '_';
+    static const char* const kModes[] = {"_immediate", "_dirty", "_retained"};
+    return name + kModes[std::get<1>(info.param)];
+}
 
 class ThemedWindowTest : public testing::TestWithParam<ThemeAndMode> {
   protected:

@@ -267,18 +267,10 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
     }
 }
 
-std::string case_name(const testing::TestParamInfo<Case>& info) {
-    std::string name = *std::get<0>(info.param) ? std::get<0>(info.param) : "no_theme";
-    for (char& c : name)
-        if (c == '-') c = '_';
-    static const char* const kModes[] = {"_immediate", "_dirty", "_retained"};
-    return name + kModes[std::get<1>(info.param)];
-}
-
 INSTANTIATE_TEST_SUITE_P(ThemesAndModes, DamageFrames,
                          testing::Combine(testing::Values("", "github-light", "github-dark"),
                                           testing::Values(xf::kRenderImmediate, xf::kRenderDirty,
                                                           xf::kRenderRetained)),
-                         case_name);
+                         apptest::theme_and_mode_name);
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <xcb/shm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
 #include "message_queue.h"
 #include "present_surface.h"
+#include "present_tally.h"
 #include "window_registry.h"
 #include "x11_connection.h"
 
@@ -24,6 +26,14 @@ namespace {
 
 // PutImage's request header, plus the BIG-REQUESTS length word.
 constexpr uint32_t kPutImageHeader = 28;
+
+std::atomic<uint64_t> g_sent_requests{0}, g_sent_pixels{0};
+
+void count_upload(WindowObj& w, int width, int height) {
+    ++w.upload_requests;
+    g_sent_requests.fetch_add(1, std::memory_order_relaxed);
+    g_sent_pixels.fetch_add(uint64_t(width) * uint64_t(height), std::memory_order_relaxed);
+}
 
 // Rows in the server's own layout when it is not ours, in bands that fit
 // a request.
@@ -57,7 +67,7 @@ void put_bands(X11* x, WindowObj& w, const RECT& r) {
         }
         xcb_put_image(x->c, XCB_IMAGE_FORMAT_Z_PIXMAP, w.xid, x->gc, rw, rows, r.left, y, 0,
                       x->depth, row_bytes * rows, data);
-        ++w.upload_requests;
+        count_upload(w, rw, rows);
     }
 }
 
@@ -93,13 +103,18 @@ void present_upload(WindowObj& w) {
             xcb_shm_put_image(x->c, w.xid, x->gc, s.width, s.height, r.left, r.top,
                               r.right - r.left, r.bottom - r.top, r.left, r.top, x->depth,
                               XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment, 0);
-            ++w.upload_requests;
+            count_upload(w, r.right - r.left, r.bottom - r.top);
         } else {
             put_bands(x, w, r);
         }
     }
     dirty.clear();
     xcb_flush(x->c);
+}
+
+UploadTally upload_tally() {
+    return UploadTally{g_sent_requests.load(std::memory_order_relaxed),
+                       g_sent_pixels.load(std::memory_order_relaxed)};
 }
 
 void present_thread_windows(ThreadQueue& q) {
