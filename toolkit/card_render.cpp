@@ -48,10 +48,16 @@ Rgb lerp(Rgb from, Rgb to, double t) {
             lerp_channel(from.b, to.b, t)};
 }
 
+// How far the point at v lies beyond the straight part of a side of the
+// given size, along one axis.
+double side_offset(double v, double size, double r) {
+    return std::fabs(v + 0.5 - size / 2) - (size / 2 - r);
+}
+
 // Negative inside the rounded rectangle of size w x h and radius r.
 double rounded_distance(double x, double y, double w, double h, double r) {
-    const double qx = std::fabs(x + 0.5 - w / 2) - (w / 2 - r);
-    const double qy = std::fabs(y + 0.5 - h / 2) - (h / 2 - r);
+    const double qx = side_offset(x, w, r);
+    const double qy = side_offset(y, h, r);
     const double ox = std::max(qx, 0.0);
     const double oy = std::max(qy, 0.0);
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - r;
@@ -101,20 +107,28 @@ std::uint32_t edge_pixel(const Shape& sh, Rgb row, int x, int y, Output out) {
     const CardSpec& s = sh.s;
     const double sd = rounded_distance(x, y, s.w, s.h, s.radius);
     const double c = clamp01(0.5 - sd);
-    const double sa = shadow_alpha_at(s, x, y);
-    Rgb card = row;
-    if (s.border_width > 0 && sd > -s.border_width) {
-        card = lerp(row, sh.border, clamp01((sd + s.border_width) / s.border_width));
-    }
+    const auto card_colour = [&] {
+        if (s.border_width > 0 && sd > -s.border_width) {
+            return lerp(row, sh.border, clamp01((sd + s.border_width) / s.border_width));
+        }
+        return row;
+    };
     if (out == Output::kOpaque) {
+        const double sa = shadow_alpha_at(s, x, y);
         const Rgb behind = {round_half_away(sh.backdrop.r * (1 - sa)),
                             round_half_away(sh.backdrop.g * (1 - sa)),
                             round_half_away(sh.backdrop.b * (1 - sa))};
-        return pack(c <= 0 ? behind : lerp(behind, card, c), 0);
+        return pack(c <= 0 ? behind : lerp(behind, card_colour(), c), 0);
     }
+    // Where the card covers the point wholly its shadow does not show, and
+    // where the card does not reach only the shadow, which is black, does:
+    // the blend below gives exactly these, at less cost.
+    if (c >= 1) return pack(card_colour(), 255);
+    const double sa = shadow_alpha_at(s, x, y);
+    if (c <= 0) return sa > 0 ? pack({0, 0, 0}, round_half_away(255 * sa)) : 0;
     const double a = sa * (1 - c) + c;
     if (a <= 0) return 0;
-    // The shadow itself is black: only the card contributes colour.
+    const Rgb card = card_colour();
     const Rgb rgb = {round_half_away(card.r * c / a), round_half_away(card.g * c / a),
                      round_half_away(card.b * c / a)};
     return pack(rgb, round_half_away(255 * a));
@@ -157,6 +171,34 @@ std::vector<std::uint32_t> render_pixels(const CardSpec& asked, int& width_out, 
 int side_reach(const CardSpec& s) {
     return s.radius + std::abs(s.shadow_dy) + s.border_width + 2;
 }
+
+bool same(Rgb a, Rgb b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+// Which rows of a rendering by rows see the top and bottom edges only
+// through their colour. For the columns the rendering works out (the sides
+// and the middle), a row whose offset beyond the top and bottom, for the card
+// and for its shadow, is no more than every column's offset beyond the sides
+// (and not positive) has distances that do not depend on the row, and lies
+// inside the border band's rows; two such rows of one colour are equal.
+class RowFreedom {
+  public:
+    RowFreedom(const CardSpec& s, int m, int e, bool has_middle) : s_(s) {
+        // A side's mirror has the same offsets.
+        for (int j = 0; j < e; ++j) limit_ = std::min(limit_, side_offset(j - m, s.w, s.radius));
+        if (has_middle) limit_ = std::min(limit_, side_offset(e - m, s.w, s.radius));
+    }
+    bool at(int y) const {
+        if (!(s_.border_width < y && y < s_.h - s_.border_width - 1)) return false;
+        if (side_offset(y, s_.h, s_.radius) > limit_) return false;
+        return s_.shadow <= 0 || side_offset(y - s_.shadow_dy, s_.h, s_.radius) <= limit_;
+    }
+
+  private:
+    const CardSpec& s_;
+    double limit_ = 0.0;
+};
 
 }  // namespace
 
@@ -208,18 +250,30 @@ CachedCard render_card_rows(const CardSpec& asked) {
     card.edge = m + side_reach(spec);
     if (2 * card.edge >= card.w) card.edge = (card.w + 1) / 2;
     const int e = card.edge;
+    const bool has_middle = e < card.w - e;
     card.sides.resize(static_cast<std::size_t>(card.h) * 2 * e);
     card.middle.assign(static_cast<std::size_t>(card.h), 0);
     const Shape sh = shape_of(spec);
+    const RowFreedom free_rows(spec, m, e, has_middle);
+    bool last_free = false;
+    Rgb last_row{};
     for (int k = 0; k < card.h; ++k) {
         const int y = k - m;
         const Rgb row = row_colour(sh, y);
         std::uint32_t* left = card.sides.data() + static_cast<std::size_t>(k) * 2 * e;
-        for (int j = 0; j < e; ++j) {
-            left[j] = pixel_of(sh, row, j - m, y, Output::kRgba);
-            left[e + j] = pixel_of(sh, row, card.w - e + j - m, y, Output::kRgba);
+        const bool is_free = free_rows.at(y);
+        if (is_free && last_free && same(row, last_row)) {
+            std::copy(left - 2 * e, left, left);
+            card.middle[static_cast<std::size_t>(k)] = card.middle[static_cast<std::size_t>(k) - 1];
+            continue;
         }
-        if (e < card.w - e)
+        last_free = is_free;
+        last_row = row;
+        for (int j = 0; j < e; ++j) left[j] = pixel_of(sh, row, j - m, y, Output::kRgba);
+        // The shape, its border and its shadow are the same mirrored left to
+        // right: column j of the right side is column e - 1 - j of the left.
+        for (int j = 0; j < e; ++j) left[e + j] = left[e - 1 - j];
+        if (has_middle)
             card.middle[static_cast<std::size_t>(k)] = pixel_of(sh, row, e - m, y, Output::kRgba);
     }
     return card;

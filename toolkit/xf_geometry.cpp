@@ -33,6 +33,13 @@ Srgb mix_each(Srgb c, double (*f)(double)) {
 }  // namespace
 
 int round_half_away(double v) {
+    // Within int's range the integer part converts exactly and the fraction
+    // v - t is exact too; this spares a library call per card pixel channel.
+    if (v > static_cast<double>(INT_MIN) && v < static_cast<double>(INT_MAX)) {
+        const int t = static_cast<int>(v);
+        const double fraction = v - t;
+        return fraction >= 0.5 ? t + 1 : fraction <= -0.5 ? t - 1 : t;
+    }
     return saturate(std::round(v));
 }
 int trunc_to_int(double v) {

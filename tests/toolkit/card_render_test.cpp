@@ -174,35 +174,45 @@ TEST(CardRender, RowsHoldEveryPixelOfTheFullRendering) {
         int w, h, radius, border, dy, blur;
         double shadow;
     } shapes[] = {
-        {100, 34, 8, 1, 6, 16, 1.0},  {920, 380, 18, 1, 6, 16, 0.5}, {300, 40, 0, 3, 0, 0, 0.0},
-        {120, 60, 30, 5, -9, 4, 1.0}, {64, 64, 40, 2, 12, 2, 0.8},   {7, 90, 3, 1, 6, 16, 1.0},
-        {200, 3, 1, 0, 1, 30, 1.0},   {50, 50, 25, 25, 0, 8, 1.0},   {1, 1, 0, 0, 6, 16, 1.0},
+        {100, 34, 8, 1, 6, 16, 1.0},     {920, 380, 18, 1, 6, 16, 0.5},
+        {300, 40, 0, 3, 0, 0, 0.0},      {120, 60, 30, 5, -9, 4, 1.0},
+        {64, 64, 40, 2, 12, 2, 0.8},     {7, 90, 3, 1, 6, 16, 1.0},
+        {200, 3, 1, 0, 1, 30, 1.0},      {50, 50, 25, 25, 0, 8, 1.0},
+        {1, 1, 0, 0, 6, 16, 1.0},        {40, 400, 6, 1, 60, 10, 1.0},
+        {290, 500, 12, 2, -40, 16, 0.7}, {200, 300, 10, 0, 6, 16, 1.0},
+        {31, 200, 15, 1, 6, 16, 1.0},
     };
-    for (const Shape& c : shapes) {
-        SCOPED_TRACE(testing::Message()
-                     << c.w << " x " << c.h << " radius " << c.radius << " border " << c.border
-                     << " dy " << c.dy << " blur " << c.blur << " shadow " << c.shadow);
-        const xf::CardSpec s = shaped(c.shadow, c.w, c.h, c.radius, c.border, c.dy, c.blur);
-        const Image full = rgba(s);
-        const xf::CachedCard rows = xf::render_card_rows(s);
-        ASSERT_EQ(rows.w, full.w);
-        ASSERT_EQ(rows.h, full.h);
-        EXPECT_EQ(rows.margin, full.m);
-        long differ = 0;
-        std::vector<std::uint32_t> row(static_cast<std::size_t>(rows.w));
-        for (int y = 0; y < rows.h; ++y) {
-            xf::card_row(rows, 0, y, rows.w, row.data());
-            for (int x = 0; x < rows.w; ++x) {
-                const std::uint32_t want = full.px[static_cast<std::size_t>(y) * full.w + x];
-                differ += xf::card_pixel(rows, x, y) != want;
-                differ += row[static_cast<std::size_t>(x)] != want;
+    // A steep gradient changes colour nearly every row; a gentle one and a
+    // flat one leave long runs of rows of one colour.
+    const Srgb bottoms[] = {kBottom, {201, 100, 1}, kTop};
+    for (const Shape& c : shapes)
+        for (const Srgb bottom : bottoms) {
+            SCOPED_TRACE(testing::Message()
+                         << c.w << " x " << c.h << " radius " << c.radius << " border " << c.border
+                         << " dy " << c.dy << " blur " << c.blur << " shadow " << c.shadow
+                         << " bottom " << bottom.r << "," << bottom.g << "," << bottom.b);
+            xf::CardSpec s = shaped(c.shadow, c.w, c.h, c.radius, c.border, c.dy, c.blur);
+            s.bottom = bottom;
+            const Image full = rgba(s);
+            const xf::CachedCard rows = xf::render_card_rows(s);
+            ASSERT_EQ(rows.w, full.w);
+            ASSERT_EQ(rows.h, full.h);
+            EXPECT_EQ(rows.margin, full.m);
+            long differ = 0;
+            std::vector<std::uint32_t> row(static_cast<std::size_t>(rows.w));
+            for (int y = 0; y < rows.h; ++y) {
+                xf::card_row(rows, 0, y, rows.w, row.data());
+                for (int x = 0; x < rows.w; ++x) {
+                    const std::uint32_t want = full.px[static_cast<std::size_t>(y) * full.w + x];
+                    differ += xf::card_pixel(rows, x, y) != want;
+                    differ += row[static_cast<std::size_t>(x)] != want;
+                }
+            }
+            EXPECT_EQ(differ, 0);
+            if (c.w >= 300) {
+                EXPECT_LT(xf::card_bytes(rows) * 4, full.px.size() * 4) << "a quarter or less";
             }
         }
-        EXPECT_EQ(differ, 0);
-        if (c.w >= 300) {
-            EXPECT_LT(xf::card_bytes(rows) * 4, full.px.size() * 4) << "a quarter or less";
-        }
-    }
 }
 
 // Values at the ends of their types: the rendering keeps to what a card can

@@ -29,6 +29,17 @@ TEST(Rounding, HalfAwayFromZeroAndSaturating) {
         {1e300, INT_MAX, INT_MAX},
         {-1e300, INT_MIN, INT_MIN},
         {NAN, 0, 0},
+        // Just below a half, and at the ends of int's range.
+        {0.49999999999999994, 0, 0},
+        {-0.49999999999999994, 0, 0},
+        {-0.0, 0, 0},
+        {2147483646.5, INT_MAX, 2147483646},
+        {2147483647.0, INT_MAX, INT_MAX},
+        {2147483647.5, INT_MAX, INT_MAX},
+        {-2147483647.5, INT_MIN, -2147483647},
+        {-2147483648.0, INT_MIN, INT_MIN},
+        {-2147483648.5, INT_MIN, INT_MIN},
+        {4503599627370495.5, INT_MAX, INT_MAX},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(xf::round_half_away(c.v), c.round) << c.v;
