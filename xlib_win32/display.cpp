@@ -63,7 +63,10 @@ Display* XOpenDisplay(const char*) {
     auto root = std::make_unique<DrawableImpl>();
     root->is_root = true;
     root->depth = 32;
-    make_dib(*root, screen_w, screen_h);  // without it the root draws nothing
+    // A screen-sized buffer that nothing may ever use: made on first use.
+    root->width = screen_w;
+    root->height = screen_h;
+    root->buffer_on_first_use = true;
     g_drawables.push_back(std::move(root));
 
     register_window_class();

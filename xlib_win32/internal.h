@@ -91,6 +91,9 @@ constexpr unsigned int kMaxImageSide = 0x7FFF;
 struct DrawableImpl {
     bool is_window = false;
     bool is_root = false;
+    // The buffer, of width x height, is made when something first draws on
+    // or reads the drawable (the root's: most programs never touch it).
+    bool buffer_on_first_use = false;
     HWND window_handle = nullptr;
     HDC memory_dc = nullptr;
     HBITMAP bitmap = nullptr;

@@ -42,6 +42,11 @@ DrawableImpl* lookup(Drawable id) {
 
 DrawableImpl* lookup_buffer(Drawable id) {
     DrawableImpl* d = lookup(id);
+    if (d && d->buffer_on_first_use) {
+        d->buffer_on_first_use = false;
+        // Without a buffer the drawable draws nothing, and says so by its size.
+        if (!make_dib(*d, d->width, d->height)) d->width = d->height = 0;
+    }
     return d && d->pixels ? d : nullptr;
 }
 

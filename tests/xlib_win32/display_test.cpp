@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "support.h"
@@ -127,6 +129,52 @@ struct ClearCase {
     unsigned int w, h;
     int cleared_x0, cleared_y0, cleared_x1, cleared_y1;  // expected, exclusive ends
 };
+
+// Mappings of this process of `bytes` (and at most a few pages more).
+int mappings_of_size(unsigned long bytes) {
+    constexpr unsigned long kSlack = 64 * 1024;
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int count = 0;
+    while (std::getline(maps, line)) {
+        const unsigned long start = std::stoul(line, nullptr, 16);
+        const unsigned long end = std::stoul(line.substr(line.find('-') + 1), nullptr, 16);
+        count += end - start >= bytes && end - start <= bytes + kSlack;
+    }
+    return count;
+}
+
+// A screen-sized buffer (and, with shared memory, a segment and a round
+// trip) for the root only once something draws on it or reads it.
+TEST_F(XlibDisplayTest, RootGetsItsBufferWhenFirstUsed) {
+    const int sw = QZXDisplayWidth(d_, 0), sh = QZXDisplayHeight(d_, 0);
+    const unsigned long screen_bytes = static_cast<unsigned long>(sw) * sh * 4;
+    unsigned int width = 0, height = 0;
+    ASSERT_EQ(XGetGeometry(d_, 1, nullptr, nullptr, nullptr, &width, &height, nullptr, nullptr), 1);
+    EXPECT_EQ(width, static_cast<unsigned>(sw));
+    EXPECT_EQ(height, static_cast<unsigned>(sh));
+    Window w = make_window(40, 30);
+    XMapWindow(d_, w);
+    XFillRectangle(d_, w, QZXDefaultGC(d_, 0), 0, 0, 10, 10);
+    XFlush(d_);
+    EXPECT_EQ(mappings_of_size(screen_bytes), 0) << "nothing has used the root";
+
+    GC gc = XCreateGC(d_, 1, 0, nullptr);
+    XSetForeground(d_, gc, 0x123456);
+    XFillRectangle(d_, 1, gc, 5, 6, 7, 8);
+    EXPECT_EQ(mappings_of_size(screen_bytes), 1);
+    XImage* img = XGetImage(d_, 1, 4, 6, 9, 8, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            wrong += (XGetPixel(img, x, y) & 0xFFFFFF) != (x >= 1 && x < 8 ? 0x123456u : 0u);
+        }
+    }
+    XDestroyImage(img);
+    EXPECT_EQ(wrong, 0);
+    XFreeGC(d_, gc);
+}
 
 TEST_F(XlibDisplayTest, ClearAreaFillsTheCutRectangleAndQueuesExposeWhenAsked) {
     const ClearCase cases[] = {

@@ -73,9 +73,9 @@ void let_go(WindowSurface& ws) {
 // Pixel memory is written soon after it is made (a window filled with its
 // background, a pixmap by its first copy or drawing), which faults in every
 // page of it one at a time; one call that faults them all in costs about a
-// third less. Not a bitmap of the whole screen's size: that is the root
-// window's, which nothing draws into and whose pages are better never
-// touched.
+// third less. Not a bitmap of the whole screen's size: that may be the root
+// window's, made when a program first draws a little into it, whose other
+// pages are better never touched.
 void fault_in(const X11* x, const PixelMemory& b, int width, int height) {
 #ifdef MADV_POPULATE_WRITE
     if (width >= x->screen->width_in_pixels && height >= x->screen->height_in_pixels) return;
