@@ -206,23 +206,36 @@ void paint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
 
 namespace {
 
-// Writes the box b (already cut to the surface) with `row`, or, for a copy,
-// with a plain store loop: the pen's spans are mostly a few pixels long,
-// too short for a call per row to pay.
-void paint_box(const Surface& s, const pixman_box32_t& b, RopRow row, bool copy, uint32_t pixel) {
-    const int n = b.x2 - b.x1;
-    uint32_t* p = s.pixels + ptrdiff_t(b.y1) * s.stride + b.x1;
-    if (copy) {
-        const uint32_t v = pixel & kRgb;
-        for (int y = b.y1; y < b.y2; ++y, p += s.stride)
-            for (int i = 0; i < n; ++i) p[i] = v;
-        return;
-    }
-    for (int y = b.y1; y < b.y2; ++y, p += s.stride) row(p, n, pixel);
+// Writes the part of span b inside clip rectangle c with write(row, count)
+// and grows `touched` by it.
+template <class Write>
+inline void paint_piece(const Surface& s, const pixman_box32_t& b, const pixman_box32_t& c,
+                        Write write, pixman_box32_t& touched) {
+    int x0 = std::max(b.x1, c.x1), x1 = std::min(b.x2, c.x2);
+    int y0 = std::max(b.y1, c.y1), y1 = std::min(b.y2, c.y2);
+    if (x0 >= x1 || y0 >= y1) return;
+    uint32_t* p = s.pixels + ptrdiff_t(y0) * s.stride + x0;
+    for (int y = y0; y < y1; ++y, p += s.stride) write(p, x1 - x0);
+    touched = {std::min(touched.x1, x0), std::min(touched.y1, y0), std::max(touched.x2, x1),
+               std::max(touched.y2, y1)};
 }
 
-void grow(pixman_box32_t& t, int x0, int y0, int x1, int y1) {
-    t = {std::min(t.x1, x0), std::min(t.y1, y0), std::max(t.x2, x1), std::max(t.y2, y1)};
+template <class Write>
+void paint_cut(const Surface& s, const SpanSet& spans, const pixman_box32_t* clip, int n,
+               Write write, pixman_box32_t& touched) {
+    if (n == 1) {
+        // One clip rectangle: each span is cut by it alone.
+        for (const pixman_box32_t& b : spans.boxes) paint_piece(s, b, clip[0], write, touched);
+        return;
+    }
+    const pixman_box32_t* end = clip + n;
+    for (const pixman_box32_t& b : spans.boxes) {
+        // The clip's rectangles come in bands sorted by row: start at the
+        // first band that ends below the span's top.
+        const pixman_box32_t* c = std::upper_bound(
+            clip, end, b.y1, [](int y, const pixman_box32_t& r) { return y < r.y2; });
+        for (; c != end && c->y1 < b.y2; ++c) paint_piece(s, b, *c, write, touched);
+    }
 }
 
 }  // namespace
@@ -233,35 +246,20 @@ void paint_disjoint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pi
     int n = 0;
     const pixman_box32_t* clip =
         pixman_region32_rectangles(const_cast<pixman_region32_t*>(visible), &n);
-    const pixman_box32_t* end = clip + n;
     Surface s = dc_surface(dc);
-    RopRow row = rop_row(rop2);
-    const bool copy = rop2 == R2_COPYPEN;
     pixman_box32_t touched = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    if (n == 1) {
-        // One clip rectangle: each span is cut by it alone.
-        const pixman_box32_t c = clip[0];
-        for (const pixman_box32_t& b : spans.boxes) {
-            int x0 = std::max(b.x1, c.x1), x1 = std::min(b.x2, c.x2);
-            int y0 = std::max(b.y1, c.y1), y1 = std::min(b.y2, c.y2);
-            if (x0 >= x1 || y0 >= y1) continue;
-            paint_box(s, {x0, y0, x1, y1}, row, copy, pixel);
-            grow(touched, x0, y0, x1, y1);
-        }
+    if (rop2 == R2_COPYPEN) {
+        // A pen's spans are mostly a few pixels long: plain stores, no call
+        // per row.
+        const uint32_t v = pixel & kRgb;
+        auto store = [v](uint32_t* p, int count) {
+            for (int i = 0; i < count; ++i) p[i] = v;
+        };
+        paint_cut(s, spans, clip, n, store, touched);
     } else {
-        for (const pixman_box32_t& b : spans.boxes) {
-            // The clip's rectangles come in bands sorted by row: start at the
-            // first band that ends below the span's top.
-            const pixman_box32_t* c = std::upper_bound(
-                clip, end, b.y1, [](int y, const pixman_box32_t& r) { return y < r.y2; });
-            for (; c != end && c->y1 < b.y2; ++c) {
-                int x0 = std::max(b.x1, c->x1), x1 = std::min(b.x2, c->x2);
-                int y0 = std::max(b.y1, c->y1), y1 = std::min(b.y2, c->y2);
-                if (x0 >= x1 || y0 >= y1) continue;
-                paint_box(s, {x0, y0, x1, y1}, row, copy, pixel);
-                grow(touched, x0, y0, x1, y1);
-            }
-        }
+        RopRow row = rop_row(rop2);
+        paint_cut(
+            s, spans, clip, n, [&](uint32_t* p, int count) { row(p, count, pixel); }, touched);
     }
     if (touched.x1 < touched.x2) dc_touch(dc, RECT{touched.x1, touched.y1, touched.x2, touched.y2});
 }

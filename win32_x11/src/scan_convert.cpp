@@ -56,31 +56,131 @@ bool small_whole(const PointF& p) {
            p.y == std::floor(p.y);
 }
 
-// The columns an edge between whole points crosses on rows [ya, yb), each
-// put(y, x) as snap_within(Edge::x_at(y)) gives it: x is top.x plus the
-// ceiling of k * dx / dy at row top.y + k, kept as quotient and remainder.
-// The same pixels: when k * dx / dy is whole the double quotient is exact
-// and ceil_snap keeps it; otherwise its fraction is at least 1 / dy
-// (2^-21) from a whole number, far beyond the 1e-9 of ceil_snap and the
-// rounding of values below 2^22.
+// An edge between whole points, top to bottom, stepped row by row without
+// dividing: its column at row top.y + k is top.x plus the ceiling of
+// k * dx / dy, kept as quotient q and remainder r (r = q * dy - k * dx,
+// 0 <= r < dy). The same pixels as snap_within(Edge::x_at(y)): when
+// k * dx / dy is whole the double quotient is exact and ceil_snap keeps
+// it; otherwise its fraction is at least 1 / dy (2^-21) from a whole
+// number, far beyond the 1e-9 of ceil_snap and the rounding of values
+// below 2^22.
+struct WholeEdge {
+    int64_t tx, dy, q, r, step_q, step_r;
+    int bot;
+
+    // At row y of the edge from top to bot. Corners of at most 2^20 keep
+    // dx and dy within 32 bits, whose division is the cheaper one.
+    void start(PointF top, PointF bot_point, int y) {
+        tx = int64_t(top.x), dy = int64_t(bot_point.y) - int64_t(top.y);
+        bot = int(bot_point.y);
+        const int32_t dx = int32_t(int64_t(bot_point.x) - tx), dy32 = int32_t(dy);
+        const int64_t num = (y - int64_t(top.y)) * dx;
+        q = num == 0 ? 0 : num > 0 ? (num + dy - 1) / dy : -((-num) / dy);
+        r = q * dy - num;
+        step_q = dx >= 0 ? dx / dy32 : -((-dx + dy32 - 1) / dy32);  // floor(dx / dy)
+        step_r = dx - step_q * dy;                                  // 0 <= step_r < dy
+    }
+    int x(const ScanWindow& w) const { return int(std::clamp<int64_t>(tx + q, w.x0, w.x1)); }
+    // Without a branch: whether the remainder wraps follows the slope's
+    // fraction, which a branch predictor cannot guess.
+    void step() {
+        r -= step_r;
+        const int64_t wrap = r >> 63;  // -1 when r < 0
+        r += dy & wrap;
+        q += step_q - wrap;
+    }
+};
+
+// Rows [ya, yb) of an edge between whole points, each as put(y, x).
 template <class Put>
 void walk_whole_edge(PointF top, PointF bot, int ya, int yb, const ScanWindow& w, Put put) {
     if (ya >= yb) return;
-    const int64_t tx = int64_t(top.x), dx = int64_t(bot.x) - tx;
-    const int64_t dy = int64_t(bot.y) - int64_t(top.y);
-    const int64_t k0 = ya - int64_t(top.y);
-    // q = ceil(k * dx / dy), r = q * dy - k * dx, 0 <= r < dy.
-    int64_t num = k0 * dx;
-    int64_t q = num >= 0 ? (num + dy - 1) / dy : -((-num) / dy);
-    int64_t r = q * dy - num;
-    int64_t step_q = dx >= 0 ? dx / dy : -((-dx + dy - 1) / dy);  // floor(dx / dy)
-    int64_t step_r = dx - step_q * dy;                            // 0 <= step_r < dy
-    for (int y = ya; y < yb; ++y) {
-        int64_t x = std::clamp<int64_t>(tx + q, w.x0, w.x1);
-        put(y, int(x));
-        q += step_q, r -= step_r;
-        if (r < 0) r += dy, ++q;
+    WholeEdge e;
+    e.start(top, bot, ya);
+    for (int y = ya; y < yb; ++y, e.step()) put(y, e.x(w));
+}
+
+// A polygon of at most kChainCorners whole corners whose edges go down,
+// then up, once round: every row from its top to its bottom crosses one
+// edge of each chain, and no other, so both chains are walked together
+// and each row's span comes out at once. False, with nothing added, for
+// other polygons.
+constexpr int kChainCorners = 8;
+struct Chain {
+    struct Piece {
+        PointF top, bot;
+    };
+    Piece pieces[kChainCorners];
+    int n = 0;
+
+    // Sorted from the top; false when the pieces do not join into one run.
+    bool order() {
+        for (int i = 1; i < n; ++i)
+            for (int j = i; j > 0 && pieces[j].top.y < pieces[j - 1].top.y; --j)
+                std::swap(pieces[j], pieces[j - 1]);
+        for (int i = 1; i < n; ++i)
+            if (pieces[i].top.y != pieces[i - 1].bot.y) return false;
+        return n > 0;
     }
+};
+
+// The rows [y0, y1) of the two chains, appended to `out` in order. kCut
+// when the polygon reaches past the window's columns (an edge's columns
+// lie between its ends' otherwise). Between two corners the steppers'
+// state stays in locals, and the spans are written straight into room
+// made for them first: this loop is most of a wide line's cost.
+template <bool kCut>
+void walk_chains(const Chain& down, const Chain& up, int y0, int y1, const ScanWindow& w,
+                 SpanSet& out) {
+    int di = 0, ui = 0;
+    while (down.pieces[di].bot.y <= y0) ++di;
+    while (up.pieces[ui].bot.y <= y0) ++ui;
+    WholeEdge d, u;
+    d.start(down.pieces[di].top, down.pieces[di].bot, y0);
+    u.start(up.pieces[ui].top, up.pieces[ui].bot, y0);
+    const size_t at = out.boxes.size();
+    out.boxes.resize(at + size_t(y1 - y0));
+    pixman_box32_t* put = out.boxes.data() + at;
+    for (int y = y0; y < y1;) {
+        if (y >= d.bot) ++di, d.start(down.pieces[di].top, down.pieces[di].bot, y);
+        if (y >= u.bot) ++ui, u.start(up.pieces[ui].top, up.pieces[ui].bot, y);
+        const int stop = std::min({d.bot, u.bot, y1});
+        int64_t dq = d.tx + d.q, dr = d.r, uq = u.tx + u.q, ur = u.r;
+        for (; y < stop; ++y) {
+            int a = int(dq), b = int(uq);
+            if (kCut) a = std::clamp(a, w.x0, w.x1), b = std::clamp(b, w.x0, w.x1);
+            *put = {std::min(a, b), y, std::max(a, b), y + 1};
+            put += a != b;
+            dr -= d.step_r, ur -= u.step_r;
+            const int64_t dwrap = dr >> 63, uwrap = ur >> 63;  // -1 on a wrap
+            dr += d.dy & dwrap, ur += u.dy & uwrap;
+            dq += d.step_q - dwrap, uq += u.step_q - uwrap;
+        }
+        d.q = dq - d.tx, d.r = dr, u.q = uq - u.tx, u.r = ur;
+    }
+    out.boxes.resize(size_t(put - out.boxes.data()));
+}
+
+bool scan_two_chains(const PointF* p, int n, int y0, int y1, const ScanWindow& w, SpanSet& out) {
+    if (n > kChainCorners) return false;
+    Chain down, up;
+    double xmin = p[0].x, xmax = p[0].x;
+    for (int i = 0; i < n; ++i) {
+        const PointF& a = p[i];
+        const PointF& b = p[(i + 1) % n];
+        if (!small_whole(a)) return false;
+        xmin = std::min(xmin, a.x), xmax = std::max(xmax, a.x);
+        if (a.y < b.y) down.pieces[down.n++] = {a, b};
+        if (a.y > b.y) up.pieces[up.n++] = {b, a};
+    }
+    if (!down.order() || !up.order() || down.pieces[0].top.y != up.pieces[0].top.y ||
+        down.pieces[down.n - 1].bot.y != up.pieces[up.n - 1].bot.y)
+        return false;
+    if (xmin >= w.x0 && xmax <= w.x1)
+        walk_chains<false>(down, up, y0, y1, w, out);
+    else
+        walk_chains<true>(down, up, y0, y1, w, out);
+    return true;
 }
 
 }  // namespace
@@ -137,7 +237,7 @@ void scan_convex(const PointF* p, int n, const ScanWindow& w, SpanSet& out) {
     for (int i = 1; i < n; ++i) ymin = std::min(ymin, p[i].y), ymax = std::max(ymax, p[i].y);
     int y0 = int(std::max(ceil_snap(ymin), double(w.y0)));
     int y1 = int(std::min(ceil_snap(ymax), double(w.y1)));
-    if (y0 >= y1) return;
+    if (y0 >= y1 || scan_two_chains(p, n, y0, y1, w, out)) return;
     // Edge by edge into per-row bounds rather than row by row over every
     // edge: the rounded column of each crossing, as add_run rounds it, and
     // the least and greatest of them per row (rounding keeps their order).
