@@ -23,6 +23,16 @@ namespace {
 constexpr int kFullCircle = 360 * 64;
 constexpr double kSliverLength = 2.5;  // pixels of curve
 
+// Rectangles filled in one call are noted as one changed area while the
+// box around them covers at most this many pixels beyond theirs: a row of
+// ticks goes to the screen as one strip, rectangles far apart each alone.
+// About what one more upload request costs.
+constexpr int64_t kJoinWaste = 4096;
+
+int64_t area(const RECT& r) {
+    return int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
+}
+
 // The absolute points of the last polyline or polygon; grows to the longest
 // list and is reused, so warm calls allocate nothing. Touched only under g_mu.
 std::vector<POINT> g_points;
@@ -325,10 +335,33 @@ int XFillRectangle(Display*, Drawable d, GC gc, int x, int y, unsigned int width
     return 1;
 }
 
-int XFillRectangles(Display* display, Drawable d, GC gc, XRectangle* rects, int n) {
-    for (int i = 0; rects && i < n; ++i) {
-        XFillRectangle(display, d, gc, rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+int XFillRectangles(Display*, Drawable d, GC gc, XRectangle* rects, int n) {
+    if (!rects || n <= 0) return 1;
+    Lock lock(g_mu);
+    DrawableImpl* target = lookup_buffer(d);
+    _XGC* g = gc_or_default(gc);
+    if (!target || !g) return 1;
+    Applied applied = apply_gc(*target, *g, Fill::kBrush);
+    RECT box = {0, 0, 0, 0};  // around the latest rectangles close together
+    for (int i = 0; i < n; ++i) {
+        const RECT r = {rects[i].x, rects[i].y, rects[i].x + rects[i].width,
+                        rects[i].y + rects[i].height};
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        FillRect(target->memory_dc, &r, applied.brush());
+        if (box.right <= box.left) {
+            box = r;
+            continue;
+        }
+        const RECT joined = {std::min(box.left, r.left), std::min(box.top, r.top),
+                             std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+        if (area(joined) - area(box) - area(r) <= kJoinWaste) {
+            box = joined;
+            continue;
+        }
+        note_drawn(*target, *g, &box);
+        box = r;
     }
+    if (box.right > box.left) note_drawn(*target, *g, &box);
     return 1;
 }
 

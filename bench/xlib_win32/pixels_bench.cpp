@@ -1,8 +1,10 @@
 // The Xlib layer's pixel paths against baselines measured in the same run:
 // XGetImage and an unclipped XPutImage of a 960 x 680 window against memcpy
 // of the same bytes (counter "x_memcpy", the ratio of the two times), and
-// one XFillRectangle of 100 x 34 and one XDrawLine, each with its apply_gc,
-// in nanoseconds per call and as a fraction of that memcpy. Needs an X server in DISPLAY.
+// one XFillRectangle of 100 x 34, one XDrawLine and a row of twelve ticks
+// (XFillRectangles, and an XFillRectangle each), each with its apply_gc, in
+// nanoseconds per call and as a fraction of that memcpy. Needs an X server
+// in DISPLAY.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -111,5 +113,40 @@ void BM_XDrawLine(benchmark::State& state) {
     XFreeGC(display(), gc);
 }
 BENCHMARK(BM_XDrawLine);
+
+// The graph's index ticks: twelve 1 x 5 rectangles along one row, filled in
+// one call and, as the baseline of the same run, one call each.
+std::vector<XRectangle> ticks() {
+    std::vector<XRectangle> t;
+    for (int i = 0; i < 12; ++i) t.push_back({static_cast<short>(76 + 72 * i), 460, 1, 5});
+    return t;
+}
+
+void BM_XFillRectanglesTicks(benchmark::State& state) {
+    if (!display()) return state.SkipWithError("no X server in DISPLAY");
+    GC gc = XCreateGC(display(), window(), 0, nullptr);
+    std::vector<XRectangle> t = ticks();
+    uint32_t pixel = 0;
+    per_call_against_memcpy(state, [&] {
+        XSetForeground(display(), gc, ++pixel & 0xFFFFFF);
+        XFillRectangles(display(), window(), gc, t.data(), static_cast<int>(t.size()));
+    });
+    XFreeGC(display(), gc);
+}
+BENCHMARK(BM_XFillRectanglesTicks);
+
+void BM_XFillRectangleTicksEach(benchmark::State& state) {
+    if (!display()) return state.SkipWithError("no X server in DISPLAY");
+    GC gc = XCreateGC(display(), window(), 0, nullptr);
+    const std::vector<XRectangle> t = ticks();
+    uint32_t pixel = 0;
+    per_call_against_memcpy(state, [&] {
+        XSetForeground(display(), gc, ++pixel & 0xFFFFFF);
+        for (const XRectangle& r : t)
+            XFillRectangle(display(), window(), gc, r.x, r.y, r.width, r.height);
+    });
+    XFreeGC(display(), gc);
+}
+BENCHMARK(BM_XFillRectangleTicksEach);
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <limits>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "internal.h"
@@ -357,6 +359,85 @@ TEST_F(XlibDrawTest, ManySmallChangesAreNotedNearWhereTheyAre) {
         EXPECT_TRUE(covered) << d.left << "," << d.top;
     }
     XDestroyWindow(d_, w);
+}
+
+// Rectangles filled in one call: the pixels of filling each alone, and the
+// areas noted as changed, which go to the screen: rectangles close together
+// as the box around them, rectangles far apart each as itself, only what a
+// clip lets through, nothing for empty ones.
+TEST_F(XlibDrawTest, FilledRectanglesAreNotedAsTheBoxesAroundTheCloseOnes) {
+    struct Case {
+        const char* name;
+        std::vector<XRectangle> rects;
+        std::vector<XRectangle> clip;  // none when empty
+        std::vector<RECT> noted;       // in any order
+    };
+    std::vector<XRectangle> ticks;
+    for (short i = 0; i < 12; ++i) ticks.push_back({static_cast<short>(20 + 30 * i), 100, 1, 5});
+    const Case cases[] = {
+        {"a row of ticks", ticks, {}, {{20, 100, 351, 105}}},
+        {"two far apart",
+         {{5, 5, 10, 10}, {380, 280, 10, 10}},
+         {},
+         {{5, 5, 15, 15}, {380, 280, 390, 290}}},
+        {"overlapping", {{10, 10, 20, 20}, {20, 20, 20, 20}}, {}, {{10, 10, 40, 40}}},
+        {"close, then far, then close to the far one",
+         {{10, 10, 4, 4}, {20, 10, 4, 4}, {300, 200, 4, 4}, {300, 210, 4, 4}},
+         {},
+         {{10, 10, 24, 14}, {300, 200, 304, 214}}},
+        {"empty ones add nothing",
+         {{50, 50, 0, 10}, {60, 60, 10, 0}, {70, 70, 4, 4}},
+         {},
+         {{70, 70, 74, 74}}},
+        {"through a clip", ticks, {{100, 0, 50, 300}}, {{100, 100, 150, 105}}},
+        {"over the window's edge",
+         {{-5, -5, 10, 10}, {395, 10, 20, 4}},
+         {},
+         {{0, 0, 5, 5}, {395, 10, 400, 14}}},
+    };
+    // Left, top, right, bottom, in order.
+    auto sorted = [](const RECT* r, std::size_t n) {
+        std::vector<std::tuple<LONG, LONG, LONG, LONG>> v;
+        for (std::size_t i = 0; i < n; ++i)
+            v.emplace_back(r[i].left, r[i].top, r[i].right, r[i].bottom);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    auto pixels = [&](Window w) {
+        XImage* img = XGetImage(d_, w, 0, 0, 400, 300, AllPlanes, ZPixmap);
+        std::vector<uint32_t> px;
+        for (int y = 0; img && y < 300; ++y)
+            for (int x = 0; x < 400; ++x) px.push_back(XGetPixel(img, x, y));
+        if (img) XDestroyImage(img);
+        return px;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window one_call = XCreateSimpleWindow(d_, 1, 0, 0, 400, 300, 0, 0, kPaper);
+        Window each = XCreateSimpleWindow(d_, 1, 0, 0, 400, 300, 0, 0, kPaper);
+        GC gc = XCreateGC(d_, one_call, 0, nullptr);
+        XSetForeground(d_, gc, 0x336699);
+        if (!c.clip.empty()) {
+            std::vector<XRectangle> clip = c.clip;
+            XSetClipRectangles(d_, gc, 0, 0, clip.data(), static_cast<int>(clip.size()), Unsorted);
+        }
+        xlib_win32::DrawableImpl* win = xlib_win32::lookup(one_call);
+        ASSERT_NE(win, nullptr);
+        win->changed_all = false;
+        win->changed_count = 0;
+        std::vector<XRectangle> rects = c.rects;
+        EXPECT_EQ(XFillRectangles(d_, one_call, gc, rects.data(), static_cast<int>(rects.size())),
+                  1);
+        for (const XRectangle& r : c.rects)
+            XFillRectangle(d_, each, gc, r.x, r.y, r.width, r.height);
+        ASSERT_FALSE(win->changed_all);
+        EXPECT_EQ(sorted(win->changed, static_cast<std::size_t>(win->changed_count)),
+                  sorted(c.noted.data(), c.noted.size()));
+        EXPECT_TRUE(pixels(one_call) == pixels(each)) << "pixels differ from filling each alone";
+        XFreeGC(d_, gc);
+        XDestroyWindow(d_, one_call);
+        XDestroyWindow(d_, each);
+    }
 }
 
 // Copies between pixmaps of different sizes, without a clip and through
