@@ -191,7 +191,9 @@ TEST_P(UploadPerFrame, PointerMotionOverTheGraphUploadsAtMostATenthOfTheWindow) 
     constexpr std::uint64_t kLimit = kWindowPixels / 10;
     std::uint64_t total = 0, most = 0, motions = 0, plot_motions = 0, plot_total = 0;
     const int plot_left = g_graph->x0 + g_graph->left;
-    for (const auto& [x, y] : pointer_path(*g_graph)) {
+    for (const auto& point : pointer_path(*g_graph)) {
+        // Named copies: clang 14 cannot capture structured bindings.
+        const int x = point.first, y = point.second;
         SCOPED_TRACE(testing::Message() << "motion to (" << x << ", " << y << ")");
         const w32x::UploadTally sent = sent_by([&] { move(x, y); });
         ASSERT_TRUE(g_graph->hover && g_graph->hover_x == x && g_graph->hover_y == y)

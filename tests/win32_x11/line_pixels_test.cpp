@@ -91,7 +91,10 @@ Case random_case(Picker& p) {
     c.geometric = p.in(0, 2) != 0;
     c.style = p.of(kStyles);
     c.width = c.geometric ? p.in(1, 3) : 1;
-    if (c.geometric) c.style |= p.of(kCaps) | p.of(kJoins);
+    if (c.geometric) {
+        const UINT cap = p.of(kCaps);
+        c.style |= cap | p.of(kJoins);
+    }
     c.null_brush = p.in(0, 1) == 0;
     c.opaque = p.in(0, 1) == 0;
     int n = c.shape == Shape::line ? 2 : c.shape == Shape::rectangle ? 2 : p.in(2, 8);
@@ -105,8 +108,11 @@ HRGN random_clip(Picker& p) {
     if (n <= 0) return nullptr;
     HRGN clip = CreateRectRgn(0, 0, 0, 0);
     for (int i = 0; i < n; ++i) {
-        HRGN r =
-            CreateRectRgn(p.in(-4, kW + 4), p.in(-4, kH + 4), p.in(-4, kW + 4), p.in(-4, kH + 4));
+        // Picked last corner first, in named steps: the recorded cases were
+        // made that way, and arguments have no order of their own.
+        const int bottom = p.in(-4, kH + 4), right = p.in(-4, kW + 4);
+        const int top = p.in(-4, kH + 4), left = p.in(-4, kW + 4);
+        HRGN r = CreateRectRgn(left, top, right, bottom);
         CombineRgn(clip, clip, r, RGN_OR);
         DeleteObject(r);
     }
