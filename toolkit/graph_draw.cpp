@@ -92,12 +92,32 @@ void clip_to_interior(const Plot& p) {
     widget_clip_to(p.g, p.px + 1, p.py + 1, p.px + p.pw, p.py + p.ph);
 }
 
-int choose_left(const XGraph& g, const SStyle& style, const XGraphScale& sc) {
-    int widest = -1;
-    for (int k = 0; k < sc.ticks; ++k) {
-        widest = std::max(widest,
-                          xf::text_width_cached(style.font, number_text(sc.first + k * sc.step)));
+// The widest value label's width; the last scale's is kept, as every frame
+// asks twice (for the damage, then for the draw) and a scale changes seldom.
+int widest_label(const SStyle& style, const XGraphScale& sc) {
+    static const XFontStruct* font = nullptr;
+    static Font fid = 0;
+    static double first = 0, step = 0;
+    static int ticks = -1, widest = -1;
+    const Font now = style.font ? style.font->fid : 0;
+    if (ticks != sc.ticks || font != style.font || fid != now || first != sc.first ||
+        step != sc.step) {
+        widest = -1;
+        for (int k = 0; k < sc.ticks; ++k) {
+            widest = std::max(
+                widest, xf::text_width_cached(style.font, number_text(sc.first + k * sc.step)));
+        }
+        font = style.font;
+        fid = now;
+        first = sc.first;
+        step = sc.step;
+        ticks = sc.ticks;
     }
+    return widest;
+}
+
+int choose_left(const XGraph& g, const SStyle& style, const XGraphScale& sc) {
+    const int widest = widest_label(style, sc);
     const int lw = widest < 0 ? 14 : widest + 14;
     int left = std::max(g.min_left, lw);
     const int third = (g.x1 - g.x0) / 3;
@@ -312,6 +332,24 @@ struct Readout {
     int lines = 1;
 };
 
+// The readout's text changes with almost every motion and is measured
+// twice a frame (for the damage, then for the draw): the last one is kept,
+// and a new one is measured without filling the width cache.
+int readout_width(const Plot& p, const std::string& text) {
+    static const XFontStruct* font = nullptr;
+    static Font fid = 0;
+    static std::string measured;
+    static int width = -1;
+    const Font now = p.style.font ? p.style.font->fid : 0;
+    if (width < 0 || font != p.style.font || fid != now || measured != text) {
+        font = p.style.font;
+        fid = now;
+        measured.assign(text);
+        width = xf::text_width_uncached(p.style.font, text);
+    }
+    return width;
+}
+
 bool readout_geometry(const Plot& p, Readout& r) {
     const XGraph& g = p.g;
     if (!g.hover || g.hover_x < p.px || g.hover_x > p.px + p.pw || g.hover_y < p.py ||
@@ -323,7 +361,7 @@ bool readout_geometry(const Plot& p, Readout& r) {
     r.idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
     // One line of 16 pixels for the readout and one for each line of the
     // position's note, as wide as the widest.
-    r.tw = width_of(p, readout_text(p, r.idx));
+    r.tw = readout_width(p, readout_text(p, r.idx));
     r.lines = 1;
     for_each_note_line(note_of(g, r.idx), [&](std::string_view l) {
         r.tw = std::max(r.tw, width_of(p, l));
@@ -361,34 +399,42 @@ int readout_rects(const Plot& p, const Readout* shown, XRectangle out[3]) {
     return 3;
 }
 
-// How the crosshair's dashes are drawn: by the dashed pen, or stamped over
-// what the lines cover (the same pixels, without stroking each dash).
-enum class Dashes { Pen, Stamp };
+// How the readout's lines and box are drawn: by the pen, or stamped over
+// what they cover (the same pixels, without stroking each dash).
+enum class Drawing { Pen, Stamp };
 
-void draw_readout(const Plot& p, const Readout* shown, Dashes dashes) {
+void draw_readout(const Plot& p, const Readout* shown, Drawing drawing) {
     if (!shown) return;
     const Readout& r = *shown;
     XGraph& g = const_cast<XGraph&>(p.g);
-    const std::vector<std::uint32_t>* under = g.pictures.under;
+    const int box_w = std::max(r.tw + 8, 0), box_h = 16 * r.lines;
+    XRectangle rects[3];
+    const int count = readout_rects(p, shown, rects);
+    const XGraphReadoutInk ink{g.hover_x,
+                               p.py,
+                               p.ph,
+                               p.px,
+                               g.hover_y,
+                               p.pw,
+                               {r.bx, g.y0 + 12, r.bx + box_w, g.y0 + 12 + box_h},
+                               p.axis,
+                               p.bg};
     const bool stamped =
-        dashes == Dashes::Stamp &&
-        xgraph_stamp_dashes(g, g.hover_x, p.py, p.ph, kXGraphVertical, p.axis, under[0]) &&
-        xgraph_stamp_dashes(g, p.px, g.hover_y, p.pw, !kXGraphVertical, p.axis, under[1]);
+        drawing == Drawing::Stamp && xgraph_stamp_readout(g, ink, rects, count, g.pictures.under);
     if (!stamped) {
         XSetForeground(g.dpy, g.gc, p.axis);
         set_line(g, 1, LineOnOffDash);
         line(g, g.hover_x, p.py, g.hover_x, p.ay);
         line(g, p.px, g.hover_y, p.px + p.pw, g.hover_y);
         set_line(g, 1, LineSolid);
+        XSetForeground(g.dpy, g.gc, p.bg);
+        XFillRectangle(g.dpy, g.win, g.gc, r.bx, g.y0 + 12, static_cast<unsigned>(box_w),
+                       static_cast<unsigned>(box_h));
+        XSetForeground(g.dpy, g.gc, p.axis);
+        rect(g, r.bx, g.y0 + 12, r.tw + 8, box_h);
     }
     const std::string& text = readout_text(p, r.idx);
     const std::string_view note = note_of(g, r.idx);
-    XSetForeground(g.dpy, g.gc, p.bg);
-    XFillRectangle(g.dpy, g.win, g.gc, r.bx, g.y0 + 12,
-                   static_cast<unsigned>(std::max(r.tw + 8, 0)),
-                   static_cast<unsigned>(16 * r.lines));
-    XSetForeground(g.dpy, g.gc, p.axis);
-    rect(g, r.bx, g.y0 + 12, r.tw + 8, 16 * r.lines);
     text_at(p, r.bx + 4, g.y0 + 24, text);
     int y = g.y0 + 24;
     for_each_note_line(note, [&](std::string_view l) { text_at(p, r.bx + 4, y += 16, l); });
@@ -552,7 +598,7 @@ void redraw_readout(XGraph& g, const Plot& p, const Readout* shown) {
     // The window's plot shows no readout now.
     keep_under(g, p, shown, nullptr);
     clip_to_plot(p);
-    draw_readout(p, shown, pics.under_valid ? Dashes::Stamp : Dashes::Pen);
+    draw_readout(p, shown, pics.under_valid ? Drawing::Stamp : Drawing::Pen);
     widget_clip_none(g);
 }
 
@@ -887,7 +933,7 @@ void XGraph::draw() {
         clip_to_plot(p);
         if (needed(damage, plot_box(p))) draw_legend(p);
         keep_under(*this, p, shown, damage);
-        draw_readout(p, shown, Dashes::Pen);
+        draw_readout(p, shown, Drawing::Pen);
         widget_clip_none(*this);
         record_data_ink(*this, p);
         if (card_border) {

@@ -1,4 +1,4 @@
-// The graph's kept pictures, and the crosshair's dashes stamped over them.
+// The graph's kept pictures, and the readout stamped over them.
 //
 // The panel and the ground under the data are kept as runs of one pixel
 // value per row (read back once from the window, painted back in bands
@@ -100,20 +100,66 @@ bool learn_dashes(XGraph& g, DashMask& m, int length, bool vertical) {
 
 }  // namespace
 
-bool xgraph_stamp_dashes(XGraph& g, int x, int y, int length, bool vertical, unsigned long pixel,
-                         const std::vector<std::uint32_t>& under) {
-    if (!gc_ready(g) || length < 0 || length > 32767 ||
-        under.size() != static_cast<std::size_t>(length) + 1)
-        return false;
-    DashMask& m = g_dashes[vertical ? 0 : 1];
-    if (m.length != length && !learn_dashes(g, m, length, vertical)) return false;
-    g_band.assign(under.begin(), under.end());
-    for (int i = 0; i <= length; ++i) {
-        if (m.on[static_cast<std::size_t>(i)])
-            g_band[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(pixel);
+namespace {
+
+// One rectangle's row y, [x0, x1), composed in place.
+void compose_row(const XGraphReadoutInk& ink, int y, int x0, int x1, std::uint32_t* row) {
+    const DashMask& v = g_dashes[0];
+    const DashMask& h = g_dashes[1];
+    auto set = [&](int from, int to, std::uint32_t pixel) {
+        from = std::max(from, x0);
+        to = std::min(to, x1);
+        if (from < to) std::fill(row + (from - x0), row + (to - x0), pixel);
+    };
+    if (ink.vx >= x0 && ink.vx < x1 && y >= ink.vy && y <= ink.vy + ink.vlength &&
+        v.on[static_cast<std::size_t>(y - ink.vy)])
+        row[ink.vx - x0] = ink.axis;
+    if (y == ink.hy) {
+        const int from = std::max(x0, ink.hx), to = std::min(x1, ink.hx + ink.hlength + 1);
+        for (int x = from; x < to; ++x) {
+            if (h.on[static_cast<std::size_t>(x - ink.hx)]) row[x - x0] = ink.axis;
+        }
     }
-    return put_pixels(g, g_band.data(), x, y, static_cast<int>(extent(length, !vertical)),
-                      static_cast<int>(extent(length, vertical)));
+    const XGraphBox& f = ink.fill;
+    if (y < f.y0 || y > f.y1) return;
+    if (y == f.y0 || y == f.y1) {
+        set(f.x0, f.x1 + 1, ink.axis);
+        return;
+    }
+    set(f.x0, f.x1, ink.bg);
+    set(f.x0, f.x0 + 1, ink.axis);
+    set(f.x1, f.x1 + 1, ink.axis);
+}
+
+}  // namespace
+
+bool xgraph_stamp_readout(XGraph& g, const XGraphReadoutInk& ink, const XRectangle rects[],
+                          int count, const std::vector<std::uint32_t> under[]) {
+    if (!gc_ready(g)) return false;
+    const struct {
+        int length;
+        bool vertical;
+    } lines[2] = {{ink.vlength, kXGraphVertical}, {ink.hlength, !kXGraphVertical}};
+    for (const auto& l : lines) {
+        DashMask& m = g_dashes[l.vertical ? 0 : 1];
+        if (l.length < 0 || l.length > 32767) return false;
+        if (m.length != l.length && !learn_dashes(g, m, l.length, l.vertical)) return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        if (under[k].size() != static_cast<std::size_t>(rects[k].width) * rects[k].height)
+            return false;
+    }
+    for (int k = 0; k < count; ++k) {
+        const XRectangle& r = rects[k];
+        if (r.width == 0 || r.height == 0) continue;
+        g_band.assign(under[k].begin(), under[k].end());
+        for (int y = 0; y < r.height; ++y) {
+            compose_row(ink, r.y + y, r.x, r.x + r.width,
+                        g_band.data() + static_cast<std::size_t>(y) * r.width);
+        }
+        put_pixels(g, g_band.data(), r.x, r.y, r.width, r.height);
+    }
+    return true;
 }
 
 XGraphPictures::XGraphPictures(XGraphPictures&& o) noexcept {

@@ -24,13 +24,21 @@ bool xgraph_runs_take(XGraph&, XGraphRuns&);
 // The box, cut to the widget's rectangle, from kept runs onto the window.
 void xgraph_runs_put(XGraph&, const XGraphRuns&, XGraphBox);
 
-// Draws a dashed one-pixel line of the crosshair from (x, y), length pixels
-// long plus its end pixel, down or to the right, in that pixel value, over
-// `under`, the line's pixels as the window shows them without it: the
-// pixels the dashed pen sets (learned once per length by drawing one) are
-// set in a copy of them, which is put in one write, with no read of the
-// window. No clip applies: the caller stamps only where its frame redraws.
-// False when it cannot, and the caller draws with the pen.
 inline constexpr bool kXGraphVertical = true;
-bool xgraph_stamp_dashes(XGraph&, int x, int y, int length, bool vertical, unsigned long pixel,
-                         const std::vector<std::uint32_t>& under);
+
+// What the readout draws over what it covers, its text aside: the
+// crosshair's dashed lines, each from its start, length pixels long plus
+// its end pixel, then the box filled in bg, and outlined in axis one pixel
+// beyond fill's right and bottom edges, as XDrawRectangle does.
+struct XGraphReadoutInk {
+    int vx, vy, vlength;  // the vertical line
+    int hx, hy, hlength;  // the horizontal line
+    XGraphBox fill;
+    std::uint32_t axis, bg;
+};
+// Each rectangle composed from what it covers (under, as
+// xgraph_box_take read it) and put on the window in one write, unclipped,
+// the caller stamps only where its frame redraws. False when it cannot,
+// before anything is put, and the caller draws with the pen.
+bool xgraph_stamp_readout(XGraph&, const XGraphReadoutInk&, const XRectangle rects[], int count,
+                          const std::vector<std::uint32_t> under[]);

@@ -81,6 +81,10 @@ XFontStruct* load_font_cached(Display*, const std::string& name);
 uint32_t alloc_color_cached(Display*, int screen, int r, int g, int b);
 // 8 pixels per byte without a font.
 int text_width_cached(XFontStruct*, std::string_view text);
+// The same width, measured without keeping it: for a text that is new at
+// almost every frame (a value under the pointer), which would fill the
+// cache with entries used once, each an allocation.
+int text_width_uncached(XFontStruct*, std::string_view text);
 
 // --- Damage: the parts of the window a frame redraws ---
 

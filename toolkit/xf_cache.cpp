@@ -106,10 +106,14 @@ uint32_t alloc_color_cached(Display* dpy, int screen, int r, int g, int b) {
     return c.pixel;
 }
 
-int text_width_cached(XFontStruct* font, std::string_view text) {
-    const bool off = caching_off();
+int text_width_uncached(XFontStruct* font, std::string_view text) {
     if (!font) return bytes_of(text) > INT32_MAX / 8 ? INT32_MAX : 8 * bytes_of(text);
-    if (off) return XTextWidth(font, text.data(), bytes_of(text));
+    return XTextWidth(font, text.data(), bytes_of(text));
+}
+
+int text_width_cached(XFontStruct* font, std::string_view text) {
+    const bool off = caching_off();  // decided at the first call, font or not
+    if (!font || off) return text_width_uncached(font, text);
     // The font's id in its bytes, then the text: a fixed-size prefix keeps
     // the keys of two fonts apart without formatting a number per call.
     static std::string key;
