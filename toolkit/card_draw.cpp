@@ -9,8 +9,9 @@
 // The blend buffer, a band of rows, is kept across calls, and the layer
 // reuses its image records, so that a warm draw allocates nothing. Each
 // row's run of opaque card pixels, found once per rendering, is copied
-// without blending. While
-// a frame redraws only its damage, a card blends only inside it.
+// without blending, and what lies under columns opaque in every row of a
+// band is not read. While a frame redraws only its damage, a card blends
+// only inside it.
 #include <algorithm>
 #include <cstring>
 
@@ -73,7 +74,18 @@ void find_opaque_runs(CachedCard& card) {
     card.ink_x0 = card.w;
     card.ink_y0 = card.h;
     card.ink_x1 = card.ink_y1 = 0;
+    const std::size_t side = static_cast<std::size_t>(2 * card.edge);
     for (int y = 0; y < card.h; ++y) {
+        const auto row = static_cast<std::size_t>(y);
+        // Most rows of a tall card repeat the one above: so do their runs.
+        if (y > 0 && card.middle[row] == card.middle[row - 1] &&
+            std::equal(card.sides.begin() + row * side, card.sides.begin() + (row + 1) * side,
+                       card.sides.begin() + (row - 1) * side)) {
+            card.opaque_begin[row] = card.opaque_begin[row - 1];
+            card.opaque_end[row] = card.opaque_end[row - 1];
+            if (card.ink_y1 == y) card.ink_y1 = y + 1;
+            continue;
+        }
         for (int x = 0; x < card.w; x = next_column(card, x)) {
             if ((card_pixel(card, x, y) >> 24) == 0) continue;
             // A column between the sides stands for all of them.
@@ -160,28 +172,60 @@ bool put_pixels(Display* dpy, Drawable d, GC gc, std::uint32_t* pixels, int w, i
 // this many pixels, so the buffers stay small whatever the card's size.
 constexpr int kBlendBandPixels = 32 * 1024;
 
+// Fewer columns than this opaque in every row of a band are read with the
+// rest: one read costs less than two then.
+constexpr int kSkippedColumnsMin = 64;
+
 bool blend_band(Display* dpy, Drawable d, GC gc, const CachedCard& card, int ox, int oy,
                 const ClipRect& c) {
     const int w = c.right - c.left;
     const int h = c.bottom - c.top;
-    XImage* under = XGetImage(dpy, d, c.left, c.top, static_cast<unsigned>(w),
-                              static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!under) return false;
+    // Each row's opaque run in this band's columns [0, w).
+    auto run = [&](int y, int& rb, int& re) {
+        const auto cy = static_cast<std::size_t>(c.top - oy + y);
+        rb = std::clamp(card.opaque_begin[cy] - (c.left - ox), 0, w);
+        re = std::clamp(card.opaque_end[cy] - (c.left - ox), rb, w);
+    };
+    // What lies under columns [skip_begin, skip_end), opaque in every row,
+    // is not read: the left part is read as one image, the right as another.
+    int skip_begin = 0, skip_end = w;
+    for (int y = 0; y < h; ++y) {
+        int rb, re;
+        run(y, rb, re);
+        skip_begin = std::max(skip_begin, rb);
+        skip_end = std::min(skip_end, re);
+    }
+    if (skip_end - skip_begin < kSkippedColumnsMin) skip_begin = skip_end = w;
     g_blend.resize(static_cast<std::size_t>(w) * h);
     for (int y = 0; y < h; ++y) {
-        const int cy = c.top - oy + y;
         std::uint32_t* dst = g_blend.data() + static_cast<std::size_t>(y) * w;
-        card_row(card, c.left - ox, cy, w, dst);
-        // The opaque run in this row's columns [0, w): the card alone.
-        const int rb =
-            std::clamp(card.opaque_begin[static_cast<std::size_t>(cy)] - (c.left - ox), 0, w);
-        const int re =
-            std::clamp(card.opaque_end[static_cast<std::size_t>(cy)] - (c.left - ox), rb, w);
-        for (int x = 0; x < rb; ++x) dst[x] = blend(dst[x], window_pixel(under, x, y));
+        card_row(card, c.left - ox, c.top - oy + y, w, dst);
+        int rb, re;
+        run(y, rb, re);
         for (int x = rb; x < re; ++x) dst[x] &= 0xFFFFFF;
-        for (int x = re; x < w; ++x) dst[x] = blend(dst[x], window_pixel(under, x, y));
     }
-    XDestroyImage(under);
+    // Blends the pixels of columns [x0, x1) outside each row's run over what
+    // lies under them; one read at a time, as the layer keeps one spare.
+    auto blend_under = [&](int x0, int x1) {
+        XImage* under = XGetImage(dpy, d, c.left + x0, c.top, static_cast<unsigned>(x1 - x0),
+                                  static_cast<unsigned>(h), AllPlanes, ZPixmap);
+        if (!under) return false;
+        for (int y = 0; y < h; ++y) {
+            std::uint32_t* dst = g_blend.data() + static_cast<std::size_t>(y) * w;
+            int rb, re;
+            run(y, rb, re);
+            for (int x = x0; x < std::min(rb, x1); ++x) {
+                dst[x] = blend(dst[x], window_pixel(under, x - x0, y));
+            }
+            for (int x = std::max(re, x0); x < x1; ++x) {
+                dst[x] = blend(dst[x], window_pixel(under, x - x0, y));
+            }
+        }
+        XDestroyImage(under);
+        return true;
+    };
+    if (skip_begin > 0 && !blend_under(0, skip_begin)) return false;
+    if (skip_end < w && !blend_under(skip_end, w)) return false;
     return put_pixels(dpy, d, gc, g_blend.data(), w, h, c.left, c.top);
 }
 

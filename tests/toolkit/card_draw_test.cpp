@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 #include "design_guard.h"
 #include "display_fixture.h"
@@ -53,6 +54,69 @@ TEST_F(Cards, ButtonCardBlendsOverTheWindow) {
     EXPECT_EQ(c.w, 148);
     EXPECT_EQ(c.h, 82);
     EXPECT_EQ(c.margin, 24);
+}
+
+// Every pixel the card covers, over stripes that differ column by column
+// and row by row, is the rendering blended over what lay there; tall and
+// wide cards are blended in bands whose opaque middles are not read.
+TEST_F(Cards, EveryPixelIsTheRenderingOverWhatLayBeneath) {
+    struct Case {
+        int x, y, w, h;
+    } cases[] = {
+        {100, 100, 100, 34}, {60, 40, 400, 300},
+        {30, 200, 900, 120}, {700, 500, 250, 200},  // cut by the window's bottom
+        {-10, 300, 200, 80},                        // and by its left
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " at " << c.x << "," << c.y);
+        for (int i = 0; i < toolkit_test::kWinW; i += 7) {
+            XSetForeground(dpy(), gc(), 0x101010u * (i % 13) + 0x030507u * (i % 5));
+            XFillRectangle(dpy(), win(), gc(), i, 0, 7, toolkit_test::kWinH / 2);
+            XSetForeground(dpy(), gc(), 0x0A0B0Cu * (i % 11));
+            XFillRectangle(dpy(), win(), gc(), i, toolkit_test::kWinH / 2, 7,
+                           toolkit_test::kWinH / 2);
+        }
+        const auto before = read_pixels(0, 0, toolkit_test::kWinW, toolkit_test::kWinH);
+        xf::card_cache().clear();
+        ASSERT_TRUE(draw(c.x, c.y, c.w, c.h));
+        const auto after = read_pixels(0, 0, toolkit_test::kWinW, toolkit_test::kWinH);
+        ASSERT_EQ(xf::card_cache().size(), 1u);
+        const xf::CardKey& k = xf::card_cache().begin()->first;
+        xf::CardSpec spec;
+        spec.w = k.w;
+        spec.h = k.h;
+        spec.radius = k.radius;
+        spec.border_width = k.border_width;
+        spec.shadow_dy = k.shadow_dy;
+        spec.shadow_blur = k.shadow_blur;
+        spec.shadow = k.shadow;
+        spec.top = k.top;
+        spec.bottom = k.bottom;
+        spec.border_rgb = k.border_rgb;
+        spec.backdrop = k.backdrop;
+        int iw = 0, ih = 0;
+        const std::vector<std::uint32_t> card = xf::render_card_rgba(spec, iw, ih);
+        const int m = xf::card_margin(spec);
+        long differ = 0;
+        for (int y = 0; y < toolkit_test::kWinH; ++y) {
+            for (int x = 0; x < toolkit_test::kWinW; ++x) {
+                const uint32_t under = before.at(x, y);
+                const int cx = x - (c.x - m), cy = y - (c.y - m);
+                uint32_t want = under;
+                if (cx >= 0 && cy >= 0 && cx < iw && cy < ih) {
+                    const uint32_t p = card[static_cast<std::size_t>(cy) * iw + cx];
+                    const uint32_t a = p >> 24;
+                    want = 0;
+                    for (int shift = 0; shift <= 16; shift += 8) {
+                        const uint32_t cc = (p >> shift) & 0xFF, u = (under >> shift) & 0xFF;
+                        want |= ((cc * a + u * (255 - a)) / 255) << shift;
+                    }
+                }
+                differ += after.at(x, y) != want;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
 }
 
 TEST_F(Cards, OneRenderingServesEveryPosition) {
