@@ -126,6 +126,12 @@ struct XGraph : WidgetCommon {
         std::int32_t lo[kStrips] = {}, hi[kStrips] = {};  // rows; lo > hi: none
         std::int32_t count = 0;
         XRectangle boxes[2] = {};
+        // The rows the series reach in each column inside the plot's frame,
+        // from column cols_x0 on, as the draw laid them down (lo > hi:
+        // none): a strip changes only as high and low as the old and the
+        // new series reach in its columns.
+        std::int32_t cols_x0 = 0;
+        std::vector<std::int32_t> col_lo, col_hi;
     } data_ink;
     Srgb bg_rgb;
     Srgb grid_rgb;

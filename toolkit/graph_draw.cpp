@@ -24,6 +24,7 @@ constexpr int kCoordMax = 32767;
 std::vector<XPoint> g_points;     // the line series being drawn
 std::vector<XRectangle> g_ticks;  // the index ticks being drawn
 std::string g_text;               // the label, legend or readout being drawn
+XGraph::DataInk g_fresh_ink;      // the columns the next draw's series reach
 
 struct Plot {
     const XGraph& g;
@@ -762,6 +763,110 @@ void series_reach(const Plot& p, std::int32_t lo[], std::int32_t hi[]) {
     }
 }
 
+// How far from its centre line a two-pixel line sets pixels, with a pixel
+// to spare for the rasterizer's rounding; and how far its mitred joins
+// reach at most, in half widths (a sharper join is bevelled).
+constexpr int kLineBody = 3;
+constexpr double kMitreLimit = 10.5;
+
+// Columns x0..x1 hold drawn rows y0..y1 (all inclusive), cut to the plot.
+void mark_columns(XGraph::DataInk& d, long long x0, long long x1, int y0, int y1) {
+    const long long n = static_cast<long long>(d.col_lo.size());
+    const long long a = std::max(x0 - d.cols_x0, 0LL), b = std::min(x1 - d.cols_x0, n - 1);
+    for (long long i = a; i <= b; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        d.col_lo[k] = std::min(d.col_lo[k], y0);
+        d.col_hi[k] = std::max(d.col_hi[k], y1);
+    }
+}
+
+// A segment's pixels lie within kLineBody of its centre line: in each
+// column, within kLineBody rows of where the line runs kLineBody columns
+// to either side.
+void mark_segment(XGraph::DataInk& d, XPoint a, XPoint b) {
+    if (b.x < a.x) std::swap(a, b);
+    auto y_at = [&](long long x) {
+        if (a.x == b.x) return static_cast<double>(x < a.x ? a.y : b.y);
+        const double t =
+            static_cast<double>(std::clamp<long long>(x, a.x, b.x) - a.x) / (b.x - a.x);
+        return a.y + (b.y - a.y) * t;
+    };
+    const long long n = static_cast<long long>(d.col_lo.size());
+    const long long x0 = std::max<long long>(a.x - kLineBody, d.cols_x0);
+    const long long x1 = std::min<long long>(b.x + kLineBody, d.cols_x0 + n - 1);
+    for (long long x = x0; x <= x1; ++x) {
+        const double ya = a.x == b.x ? a.y : y_at(x - kLineBody);
+        const double yb = a.x == b.x ? b.y : y_at(x + kLineBody);
+        mark_columns(d, x, x, static_cast<int>(std::floor(std::min(ya, yb))) - kLineBody,
+                     static_cast<int>(std::ceil(std::max(ya, yb))) + kLineBody);
+    }
+}
+
+// The join at b of the segments from a and to c: its mitre runs out along
+// the bisector one half width over the sine of half the angle.
+void mark_join(XGraph::DataInk& d, XPoint a, XPoint b, XPoint c) {
+    const double ux = a.x - b.x, uy = a.y - b.y, vx = c.x - b.x, vy = c.y - b.y;
+    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    double reach = kMitreLimit;
+    if (lu > 0 && lv > 0) {
+        const double cos_angle = std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0, 1.0);
+        const double half_sine = std::sqrt((1 - cos_angle) / 2);
+        if (half_sine > 1 / kMitreLimit) reach = 1 / half_sine;
+    }
+    const int r = static_cast<int>(std::ceil(reach)) + kLineBody;
+    mark_columns(d, b.x - r, b.x + r, b.y - r, b.y + r);
+}
+
+// The rows the series reach in each column inside the plot's frame, as
+// draw_line_series and draw_bar_series lay them down.
+void series_columns(const Plot& p, XGraph::DataInk& d) {
+    d.cols_x0 = p.px + 1;
+    const std::size_t n = static_cast<std::size_t>(std::max(p.pw - 1, 0));
+    d.col_lo.assign(n, kCoordMax);
+    d.col_hi.assign(n, kCoordMin);
+    if (!p.scale.usable || !(p.iw > 0)) return;
+    const XGraph& g = p.g;
+    const int half_bar = std::clamp(xf::trunc_to_int(p.iw * 0.6), 1, kCoordMax) / 2 + 1;
+    const int tick = std::clamp(xf::trunc_to_int(p.iw * 0.35), 1, kCoordMax);
+    for (const XGraph::Series& s : g.series) {
+        const bool line = s.kind == XGraph::Series::kLine;
+        std::size_t from, to;
+        xgraph_visible(g, line ? s.values.size() : s.bars.size(), from, to);
+        if (!line) {
+            for (std::size_t i = from; i < to; ++i) {
+                const XGraphBar& b = s.bars[i];
+                if (!finite_bar(b)) continue;
+                const int xc = p.x(static_cast<long long>(i));
+                const int side = std::max(half_bar, tick) + 1;
+                const int ys[4] = {p.y(b.open), p.y(b.high), p.y(b.low), p.y(b.close)};
+                mark_columns(d, static_cast<long long>(xc) - side,
+                             static_cast<long long>(xc) + side, *std::min_element(ys, ys + 4) - 2,
+                             *std::max_element(ys, ys + 4) + 2);
+            }
+            continue;
+        }
+        if (from > 0) --from;
+        if (to < s.values.size()) ++to;
+        // The points as draw_line_series passes them, the two before the
+        // latest kept for its join.
+        XPoint pts[3];
+        int have = 0;
+        for (std::size_t i = from; i < to; ++i) {
+            if (!std::isfinite(s.values[i])) continue;
+            const XPoint pt{static_cast<int16_t>(p.x(static_cast<long long>(i))),
+                            static_cast<int16_t>(p.y(s.values[i]))};
+            if (have == 3) {
+                pts[0] = pts[1];
+                pts[1] = pts[2];
+                have = 2;
+            }
+            pts[have++] = pt;
+            if (have >= 2) mark_segment(d, pts[have - 2], pts[have - 1]);
+            if (have == 3) mark_join(d, pts[0], pts[1], pts[2]);
+        }
+    }
+}
+
 // Where the legend and the index labels are drawn inside the panel.
 int label_boxes(const Plot& p, XRectangle out[2]) {
     const XGraph& g = p.g;
@@ -801,6 +906,7 @@ void record_data_ink(XGraph& g, const Plot& p) {
     d.ticks = p.scale.ticks;
     d.left = p.px - g.x0;
     series_reach(p, d.lo, d.hi);
+    series_columns(p, d);
     d.count = label_boxes(p, d.boxes);
 }
 
@@ -822,18 +928,32 @@ int data_changes(const XGraph& g, const Plot& p, bool readout, XRectangle out[])
     const XGraph::DataInk& old = g.data_ink;
     std::int32_t lo[Strips::kStrips], hi[Strips::kStrips];
     series_reach(p, lo, hi);
+    // By the column where both the old and the new series' columns are
+    // known: tighter than the strips' reach around whole segments.
+    series_columns(p, g_fresh_ink);
+    const bool by_column =
+        old.cols_x0 == g_fresh_ink.cols_x0 && old.col_lo.size() == g_fresh_ink.col_lo.size();
     const XGraphBox plot = plot_box(p);
     const int group = readout ? Strips::kStrips / 2 : 1;
     int n = 0;
     for (int k = 0; k < Strips::kStrips; k += group) {
-        int top = kCoordMax, bottom = kCoordMin;
-        for (int i = k; i < k + group; ++i) {
-            top = std::min({top, lo[i], old.lo[i]});
-            bottom = std::max({bottom, hi[i], old.hi[i]});
-        }
         int x0, x1, unused;
         strip_columns(plot, k, x0, unused);
         strip_columns(plot, k + group - 1, unused, x1);
+        int top = kCoordMax, bottom = kCoordMin;
+        if (by_column) {
+            const int cols = static_cast<int>(old.col_lo.size());
+            for (int i = std::max(x0 - old.cols_x0, 0); i < std::min(x1 - old.cols_x0, cols); ++i) {
+                const std::size_t c = static_cast<std::size_t>(i);
+                top = std::min({top, old.col_lo[c], g_fresh_ink.col_lo[c]});
+                bottom = std::max({bottom, old.col_hi[c], g_fresh_ink.col_hi[c]});
+            }
+        } else {
+            for (int i = k; i < k + group; ++i) {
+                top = std::min({top, lo[i], old.lo[i]});
+                bottom = std::max({bottom, hi[i], old.hi[i]});
+            }
+        }
         if (top <= bottom && rect_in(x0, top, x1, bottom + 1, plot, out[n])) ++n;
     }
     XRectangle now[2];

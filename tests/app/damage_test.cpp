@@ -232,6 +232,13 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
          [&] {
              for (int i = 0; i < 60; ++i) sample(i % 2 ? 1000 : 960);
          }},
+        // Peaks steep enough for long mitred joins, not so steep that they
+        // are bevelled: their tips reach well past the line's width.
+        {"sharp peaks on the same scale",
+         [&] {
+             for (int i = 0; i < 60; ++i) sample(i % 3 ? 650 : 1000);
+         }},
+        {"the peaks move on", [&] { sample(650); }},
         {"resized while hovered", [&] { resize(900, 640); }},
         {"hover in the smaller window", [&] { event(pointer_event(MotionNotify, 520, 300, 0)); }},
         {"resized back", [&] { resize(960, 680); }},
