@@ -157,6 +157,7 @@ void XGraph::zoom_at(double factor, double anchor) {
     // A fraction of the view: beyond 0..1 the products below overflow to
     // infinities whose difference is NaN.
     anchor = std::clamp(anchor, 0.0, 1.0);
+    const double was_start = view_start;
     if (!std::isfinite(view_start)) view_start = 0;
     const double vis = visible_count();
     double span =
@@ -165,7 +166,8 @@ void XGraph::zoom_at(double factor, double anchor) {
     start = std::max(std::min(start, n - span), 0.0);
     view_start = start;
     view_span = span;
-    mark_changed();
+    // A wheel step at the zoom's limit shows what it showed: nothing to draw.
+    if (start != was_start || visible_count() != vis) mark_changed();
     if (on_view_change) on_view_change(start, span <= 0 || span > n ? n : span);
 }
 
@@ -213,7 +215,13 @@ bool XGraph::on_key(KeySym keysym) {
     if (!focused || !enabled) return false;
     for (const GraphKey& k : kGraphKeys) {
         if (k.keysym != keysym) continue;
+        // A key that leaves the view where it was (Left at the start, "r"
+        // with everything shown) is still told to the owner, but changes
+        // nothing on the screen.
+        const double start = view_start, vis = visible_count();
+        const bool was_changed = look_changed;
         k.run(*this);
+        if (view_start == start && visible_count() == vis) look_changed = was_changed;
         return true;
     }
     return false;

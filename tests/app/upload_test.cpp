@@ -233,8 +233,9 @@ TEST_P(UploadPerFrame, SampleUploadsNoMoreThanTheWidgetsItRewrites) {
     }
 }
 
-// Keys that no widget takes, pressed and released while the graph holds
-// the keyboard: every pixel stays, and nothing goes to the server.
+// Keys that no widget takes, and keys the graph takes that leave its view
+// where it was, pressed and released while the graph holds the keyboard:
+// every pixel stays, and nothing goes to the server.
 TEST_P(UploadPerFrame, KeyThatChangesNothingUploadsNothing) {
     move(600, 300);
     peer_->click(1);  // the graph takes the keyboard
@@ -245,7 +246,11 @@ TEST_P(UploadPerFrame, KeyThatChangesNothingUploadsNothing) {
         const char* name;
         std::uint8_t keycode;  // the server's evdev keymap
     };
-    const Key keys[] = {{"q", 24}, {"Shift", 50}, {"F5", 71}};
+    const Key keys[] = {{"q", 24},
+                        {"Shift", 50},
+                        {"F5", 71},
+                        {"r with everything shown", 27},
+                        {"Left at the start", 113}};
     for (const Key& k : keys) {
         SCOPED_TRACE(k.name);
         const std::vector<std::uint32_t> before = buffer_pixels();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -297,6 +298,44 @@ TEST(GraphKeys, OnlyWithFocusAndEnabled) {
     EXPECT_DOUBLE_EQ(g.view_start, 40);
     EXPECT_FALSE(g.on_key(XK_a));
     EXPECT_FALSE(g.on_key(XK_KP_Add));
+}
+
+// A key or wheel step that leaves the view as it was is still told to the
+// owner, but marks nothing to draw; one that moves it does.
+TEST(GraphKeys, OnlyAMovedViewIsDrawnAgain) {
+    struct Case {
+        const char* name;
+        double start, span;
+        std::function<void(XGraph&)> act;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"r with all shown", 0, 0, [](XGraph& g) { g.on_key(XK_r); }, false},
+        {"Home with all shown", 0, 60, [](XGraph& g) { g.on_key(XK_Home); }, false},
+        {"Left at the start", 0, 20, [](XGraph& g) { g.on_key(XK_Left); }, false},
+        {"Right at the end", 40, 20, [](XGraph& g) { g.on_key(XK_Right); }, false},
+        {"minus with all shown", 0, 0, [](XGraph& g) { g.on_key(XK_minus); }, false},
+        {"wheel out with all shown", 0, 0, [](XGraph& g) { g.zoom_at(1.25, 0.3); }, false},
+        {"wheel in at five", 10, 5, [](XGraph& g) { g.zoom_at(0.8, 0.5); }, false},
+        {"r from a zoom", 7, 20, [](XGraph& g) { g.on_key(XK_r); }, true},
+        {"Left inside", 10, 20, [](XGraph& g) { g.on_key(XK_Left); }, true},
+        {"plus with all shown", 0, 0, [](XGraph& g) { g.on_key(XK_plus); }, true},
+        {"wheel in", 0, 0, [](XGraph& g) { g.zoom_at(0.8, 0.5); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XGraph g = make_graph();
+        set_values(g, 60);
+        g.focused = true;
+        g.view_start = c.start;
+        g.view_span = c.span;
+        ViewLog log;
+        g.on_view_change = log.sink();
+        g.look_changed = false;
+        c.act(g);
+        EXPECT_EQ(log.calls.size(), 1u) << "the owner is told either way";
+        EXPECT_EQ(g.look_changed, c.moved);
+    }
 }
 
 TEST(GraphPointer, PressWheelAndButtons) {
