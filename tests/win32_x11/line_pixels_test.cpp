@@ -214,8 +214,8 @@ TEST(LinePixels, EveryCaseDrawsTheRecordedPixels) {
 // Convex polygons with whole corners far from the origin (the stroker's
 // pieces are such, and the convex converter walks their edges without
 // dividing): the general converter, which divides on every row, must give
-// the same spans. Parallelograms and triangles up to 2^20 pixels out, seen
-// through a window near them.
+// the same spans. Triangles, parallelograms and rectangles along the axes
+// up to 2^20 pixels out, seen through a window near them.
 TEST(LinePixels, ConvexSpansEqualTheGeneralConverter) {
     constexpr int kPolygons = 4000;
     auto [first, end] = testsupport::sweep_iterations(kPolygons);
@@ -227,7 +227,9 @@ TEST(LinePixels, ConvexSpansEqualTheGeneralConverter) {
         const int reach = p.in(1, 300);
         auto near = [&](int c) { return double(std::clamp(c + p.in(-reach, reach), -far, far)); };
         w32x::PointF a = {near(cx), near(cy)}, b = {near(cx), near(cy)}, c = {near(cx), near(cy)};
-        const bool triangle = p.in(0, 1) == 0;
+        const int kind = p.in(0, 2);  // a triangle, a parallelogram, a rectangle along the axes
+        const bool triangle = kind == 0;
+        if (kind == 2) b = {c.x, a.y};
         w32x::PointF pts[4] = {a, b, c, {a.x + c.x - b.x, a.y + c.y - b.y}};
         const int n = triangle ? 3 : 4;
         if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0) continue;

@@ -52,8 +52,25 @@ struct Edge {
 // ends, whose edges walk_whole_edge steps through without dividing.
 bool small_whole(const PointF& p) {
     constexpr double kLimit = 1 << 20;
-    return std::fabs(p.x) <= kLimit && std::fabs(p.y) <= kLimit && p.x == std::floor(p.x) &&
-           p.y == std::floor(p.y);
+    return std::fabs(p.x) <= kLimit && std::fabs(p.y) <= kLimit && double(int(p.x)) == p.x &&
+           double(int(p.y)) == p.y;
+}
+
+// A rectangle along the axes with whole corners (a dash of a line along an
+// axis, a wide pen's rectangle): each row of [y0, y1) is the columns
+// between its sides, cut to the window, the spans scan_two_chains gives it.
+bool scan_axis_rectangle(const PointF* p, int n, int y0, int y1, const ScanWindow& w,
+                         SpanSet& out) {
+    if (n != 4 || !small_whole(p[0]) || !small_whole(p[2])) return false;
+    const bool across =
+        p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x;
+    const bool down = p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y;
+    if (!across && !down) return false;
+    const int a = std::clamp(int(std::min(p[0].x, p[2].x)), w.x0, w.x1);
+    const int b = std::clamp(int(std::max(p[0].x, p[2].x)), w.x0, w.x1);
+    if (a < b)
+        for (int y = y0; y < y1; ++y) out.boxes.push_back({a, y, b, y + 1});
+    return true;
 }
 
 // An edge between whole points, top to bottom, stepped row by row without
@@ -237,7 +254,9 @@ void scan_convex(const PointF* p, int n, const ScanWindow& w, SpanSet& out) {
     for (int i = 1; i < n; ++i) ymin = std::min(ymin, p[i].y), ymax = std::max(ymax, p[i].y);
     int y0 = int(std::max(ceil_snap(ymin), double(w.y0)));
     int y1 = int(std::min(ceil_snap(ymax), double(w.y1)));
-    if (y0 >= y1 || scan_two_chains(p, n, y0, y1, w, out)) return;
+    if (y0 >= y1 || scan_axis_rectangle(p, n, y0, y1, w, out) ||
+        scan_two_chains(p, n, y0, y1, w, out))
+        return;
     // Edge by edge into per-row bounds rather than row by row over every
     // edge: the rounded column of each crossing, as add_run rounds it, and
     // the least and greatest of them per row (rounding keeps their order).
