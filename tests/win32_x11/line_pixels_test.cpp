@@ -245,8 +245,8 @@ TEST(LinePixels, ConvexSpansEqualTheGeneralConverter) {
         }
         if (!same && ++failures)
             ADD_FAILURE() << testsupport::sweep_replay(iter) << ": " << n << " corners from " << a.x
-                          << "," << a.y << ": " << convex.boxes.size() << " spans, "
-                          << general.boxes.size() << " from the general converter";
+                          << "," << a.y << ": spans differ from the general converter's ("
+                          << convex.boxes.size() << " and " << general.boxes.size() << ")";
     }
 }
 
