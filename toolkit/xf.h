@@ -114,6 +114,8 @@ int shadow_margin();
 
 // --- Retained copy of the window ---
 
+// The whole window, noted to be copied (the pixmap made too) when the copy
+// is next looked at.
 void capture_scene(Display*, Window);
 // The same for a frame that changed only these rectangles: while the copy
 // is valid and of the window's size they alone are noted, to be copied when

@@ -10,7 +10,9 @@
 // noted and copied when the copy is next looked at (an Expose, or anyone
 // reading the record). A pointer motion then costs no copy at all, where a
 // copy of its narrow rectangles touched one cold row of the pixmap per
-// pixel of their height.
+// pixel of their height. A whole capture waits the same way, pixmap and
+// all: a window that is never exposed again never fills a window-sized
+// copy (2.5 MB at 960x680).
 #include <algorithm>
 
 #include "toolkit/design/design.h"
@@ -26,9 +28,12 @@ RetainedScene& scene_record() {
     return scene;
 }
 
-// What frames changed since the copy was last brought up to date.
+// What frames changed since the copy was last brought up to date: the
+// whole window, at the size and depth it had then, or some rectangles.
 struct Pending {
     Display* dpy = nullptr;
+    bool whole = false;
+    int width = 0, height = 0, depth = 0;
     Damage rects;
 };
 
@@ -61,10 +66,37 @@ void copy_from_scene(Display* dpy, Window win, int x, int y, int w, int h) {
               y);
 }
 
+// The whole window into the copy, made anew at the size the capture saw;
+// a window of another size now (or gone) leaves the copy invalid.
+void take_whole(const Pending& p) {
+    RetainedScene& s = scene_record();
+    s.valid = false;
+    int w = 0, h = 0;
+    if (!window_size(p.dpy, s.window, w, h) || w != p.width || h != p.height) return;
+    if (!s.pixmap || s.width != w || s.height != h) {
+        if (s.pixmap) XFreePixmap(p.dpy, s.pixmap);
+        s.width = w;
+        s.height = h;
+        s.pixmap = XCreatePixmap(p.dpy, s.window, static_cast<unsigned>(w),
+                                 static_cast<unsigned>(h), static_cast<unsigned>(p.depth));
+        if (!s.pixmap) return;
+    }
+    GC gc = QZXDefaultGC(p.dpy, QZXDefaultScreen(p.dpy));
+    XCopyArea(p.dpy, s.window, s.pixmap, gc, 0, 0, static_cast<unsigned>(w),
+              static_cast<unsigned>(h), 0, 0);
+    s.valid = true;
+}
+
 // Copies what frames changed since the last time into the copy; a window
 // of another size (or gone) makes the copy invalid instead.
 void bring_up_to_date() {
     Pending& p = pending();
+    if (p.whole) {
+        p.whole = false;
+        p.rects.count = 0;
+        take_whole(p);
+        return;
+    }
     if (p.rects.count == 0) return;
     RetainedScene& s = scene_record();
     int w = 0, h = 0;
@@ -98,34 +130,29 @@ void capture_scene(Display* dpy, Window win) {
         s.valid = false;
         s.window = win;
     }
-    if (!s.pixmap || s.width != wa.width || s.height != wa.height) {
-        if (s.pixmap) XFreePixmap(dpy, s.pixmap);
-        s.width = wa.width;
-        s.height = wa.height;
-        s.pixmap = XCreatePixmap(dpy, win, static_cast<unsigned>(wa.width),
-                                 static_cast<unsigned>(wa.height), static_cast<unsigned>(wa.depth));
-        s.valid = false;
-        if (!s.pixmap) return;
-    }
-    GC gc = QZXDefaultGC(dpy, QZXDefaultScreen(dpy));
-    XCopyArea(dpy, win, s.pixmap, gc, 0, 0, static_cast<unsigned>(s.width),
-              static_cast<unsigned>(s.height), 0, 0);
-    s.valid = true;
-    pending().rects.count = 0;
+    Pending& p = pending();
+    p.dpy = dpy;
+    p.whole = true;
+    p.width = wa.width;
+    p.height = wa.height;
+    p.depth = wa.depth;
+    p.rects.count = 0;
 }
 
 void capture_scene_damage(Display* dpy, Window win, const Damage& damage) {
     RetainedScene& s = scene_record();
     if (render_mode_state() == kRenderImmediate || !s.exposed) return;
-    // A valid copy was made of a viewable window: it only has to follow
-    // the buffer.
+    // A whole capture that still waits covers this frame too; a valid copy
+    // made of a viewable window only has to follow the buffer.
     int w = 0, h = 0;
+    Pending& p = pending();
+    if (p.whole && win == s.window && window_size(dpy, win, w, h) && w == p.width && h == p.height)
+        return;
     if (!s.valid || !s.pixmap || win != s.window || !window_size(dpy, win, w, h) || w != s.width ||
         h != s.height) {
         capture_scene(dpy, win);
         return;
     }
-    Pending& p = pending();
     p.dpy = dpy;
     for (int i = 0; i < damage.count; ++i) {
         const XRectangle& r = damage.rects[i];

@@ -138,9 +138,12 @@ TEST_P(StartUp, KeepsOneWindowSizedBufferAndTheCopyTheModeAsksFor) {
     start_up();
     EXPECT_EQ(window_sized_buffers() - before, 1) << "at start";
     sample();
-    EXPECT_EQ(window_sized_buffers() - before,
-              std::get<1>(GetParam()) == xf::kRenderImmediate ? 1 : 2)
-        << "after a sample";
+    EXPECT_EQ(window_sized_buffers() - before, 1)
+        << "after a sample: the copy waits until it is looked at";
+    const xf::RetainedScene& kept = xf::retained_scene();
+    const bool keeps = std::get<1>(GetParam()) != xf::kRenderImmediate;
+    EXPECT_EQ(window_sized_buffers() - before, keeps ? 2 : 1) << "once the copy is looked at";
+    EXPECT_EQ(kept.valid, keeps);
 }
 
 std::string case_name(const testing::TestParamInfo<Case>& info) {
