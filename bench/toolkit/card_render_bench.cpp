@@ -27,7 +27,7 @@ xf::CardSpec spec(int w, int h, int radius) {
 
 void BM_RenderButtonCard(benchmark::State& state) {
     const xf::CardSpec s = spec(100, 34, 8);
-    toolkit_bench::run_against_memcpy(state, [&] {
+    bench_ratio::run_against_memcpy(state, [&] {
         int w, h;
         benchmark::DoNotOptimize(xf::render_card_rgba(s, w, h));
     });
@@ -36,7 +36,7 @@ BENCHMARK(BM_RenderButtonCard)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderGraphPanel(benchmark::State& state) {
     const xf::CardSpec s = spec(920, 380, 18);
-    toolkit_bench::run_against_memcpy(state, [&] {
+    bench_ratio::run_against_memcpy(state, [&] {
         int w, h;
         benchmark::DoNotOptimize(xf::render_card_rgba(s, w, h));
     });
@@ -45,15 +45,15 @@ BENCHMARK(BM_RenderGraphPanel)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderButtonCardRows(benchmark::State& state) {
     const xf::CardSpec s = spec(100, 34, 8);
-    toolkit_bench::run_against_memcpy(state,
-                                      [&] { benchmark::DoNotOptimize(xf::render_card_rows(s)); });
+    bench_ratio::run_against_memcpy(state,
+                                    [&] { benchmark::DoNotOptimize(xf::render_card_rows(s)); });
 }
 BENCHMARK(BM_RenderButtonCardRows)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderGraphPanelRows(benchmark::State& state) {
     const xf::CardSpec s = spec(920, 380, 18);
-    toolkit_bench::run_against_memcpy(state,
-                                      [&] { benchmark::DoNotOptimize(xf::render_card_rows(s)); });
+    bench_ratio::run_against_memcpy(state,
+                                    [&] { benchmark::DoNotOptimize(xf::render_card_rows(s)); });
 }
 BENCHMARK(BM_RenderGraphPanelRows)->Unit(benchmark::kMicrosecond);
 

@@ -77,7 +77,7 @@ void graph_redraw(benchmark::State& state, const char* theme) {
     g.auto_range = false;
     g.y_max = 100;
     g.draw();  // warms the caches
-    toolkit_bench::run_against_memcpy(state, [&] { g.draw(); });
+    bench_ratio::run_against_memcpy(state, [&] { g.draw(); });
     use_theme(nullptr);
 }
 
@@ -100,7 +100,7 @@ void BM_CachedButtonCard(benchmark::State& state) {
     use_theme("github-dark");
     const Srgb top = {40, 45, 52}, bottom = {20, 25, 30}, border = {48, 54, 61};
     xf::draw_card(s.dpy, s.win, s.gc, 100, 100, 200, 134, 8, top, bottom, border, 1.0, nullptr);
-    toolkit_bench::run_against_memcpy(state, [&] {
+    bench_ratio::run_against_memcpy(state, [&] {
         xf::draw_card(s.dpy, s.win, s.gc, 100, 100, 200, 134, 8, top, bottom, border, 1.0, nullptr);
     });
     use_theme(nullptr);

@@ -13,29 +13,15 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_dib.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kWidth = 960, kHeight = 680;
-constexpr size_t kBytes = size_t(kWidth) * kHeight * 4;
-
-struct Dib {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    void* bits = nullptr;
-    Dib() {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bmp);
-    }
-    ~Dib() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-};
+using bench_dib::Dib;
+using bench_dib::kBytes;
+using bench_dib::kHeight;
+using bench_dib::kWidth;
 
 // Seconds per call of f: the fastest of several timed batches.
 template <class F>

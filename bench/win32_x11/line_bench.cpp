@@ -8,64 +8,18 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "bench_dib.h"
+#include "bench_ratio.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kWidth = 960, kHeight = 680;
-constexpr size_t kBytes = size_t(kWidth) * kHeight * 4;
+using bench_dib::Dib;
+using bench_dib::kHeight;
+using bench_dib::kWidth;
 constexpr RECT kPlot = {30, 40, 930, 440};
-
-struct Dib {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bmp = nullptr;
-    HGDIOBJ old = nullptr;
-    void* bits = nullptr;
-    Dib() {
-        BITMAPINFO bi = {};
-        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-        bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = SelectObject(dc, bmp);
-    }
-    ~Dib() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(bmp);
-    }
-};
-
-// Seconds per memcpy of the window's buffer: the fastest of several batches.
-double memcpy_seconds() {
-    std::vector<uint8_t> from(kBytes, 1), to(kBytes);
-    double best = 1e30;
-    for (int batch = 0; batch < 7; ++batch) {
-        auto t0 = Clock::now();
-        for (int i = 0; i < 20; ++i) {
-            std::memcpy(to.data(), from.data(), kBytes);
-            benchmark::DoNotOptimize(to.data());
-            benchmark::ClobberMemory();
-        }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 20);
-    }
-    return best;
-}
-
-template <class Body>
-void run_against_memcpy(benchmark::State& state, Body body) {
-    const double baseline = memcpy_seconds();
-    double total = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        body();
-        benchmark::ClobberMemory();
-        total += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    state.counters["x_memcpy"] = total / double(state.iterations()) / baseline;
-}
 
 // A series as the graph draws it: 60 positions across the plot, values a
 // seeded random walk within it.
@@ -93,7 +47,7 @@ void BM_SeriesPolyline(benchmark::State& state) {
     HGDIOBJ old = SelectObject(d.dc, pen);
     HRGN clip = CreateRectRgn(kPlot.left, kPlot.top, kPlot.right, kPlot.bottom);
     const std::vector<POINT> pts = series();
-    run_against_memcpy(state, [&] {
+    bench_ratio::run_against_memcpy(state, [&] {
         SelectClipRgn(d.dc, clip);
         Polyline(d.dc, pts.data(), int(pts.size()));
         SelectClipRgn(d.dc, nullptr);
@@ -108,7 +62,7 @@ BENCHMARK(BM_SeriesPolyline)->Unit(benchmark::kMicrosecond);
 void BM_HollowRectangle(benchmark::State& state) {
     Dib d;
     HGDIOBJ old_brush = SelectObject(d.dc, GetStockObject(NULL_BRUSH));
-    run_against_memcpy(state, [&] {
+    bench_ratio::run_against_memcpy(state, [&] {
         Rectangle(d.dc, kPlot.left - 1, kPlot.top - 1, kPlot.right + 1, kPlot.bottom + 1);
     });
     SelectObject(d.dc, old_brush);
@@ -122,7 +76,7 @@ void BM_DashedCrosshair(benchmark::State& state) {
     HPEN pen = geometric_pen(PS_DASH, 1);
     HGDIOBJ old = SelectObject(d.dc, pen);
     const int x = 400, y = 250;
-    run_against_memcpy(state, [&] {
+    bench_ratio::run_against_memcpy(state, [&] {
         MoveToEx(d.dc, x, kPlot.top, nullptr);
         LineTo(d.dc, x, kPlot.bottom);
         MoveToEx(d.dc, kPlot.left, y, nullptr);

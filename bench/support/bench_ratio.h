@@ -1,4 +1,4 @@
-// Timing against the baseline of the toolkit's benchmarks: a memcpy of a
+// Timing against the baseline the benchmarks share: a memcpy of a
 // 960 x 680 window buffer (32 bits a pixel), measured in the same run.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-namespace toolkit_bench {
+namespace bench_ratio {
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,4 +48,4 @@ void run_against_memcpy(benchmark::State& state, Body body) {
     state.counters["x_memcpy"] = total / double(state.iterations()) / baseline;
 }
 
-}  // namespace toolkit_bench
+}  // namespace bench_ratio
