@@ -208,6 +208,13 @@ void load_keymap_locked() {
     g_keymap = KeymapRef(km, xkb_keymap_unref);
 }
 
+// The keymap is compiled when something first needs it, not at start: its
+// round trips and compilation were about a twentieth of a start-up's CPU.
+const KeymapRef& current_keymap_locked() {
+    if (!g_keymap && g_ctx && g_conn && g_device >= 0) load_keymap_locked();
+    return g_keymap;
+}
+
 }  // namespace
 
 void keyboard_connect(xcb_connection_t* c) {
@@ -222,7 +229,6 @@ void keyboard_connect(xcb_connection_t* c) {
     g_ctx = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     g_device = xkb_x11_get_core_keyboard_device_id(c);
     if (!g_ctx || g_device < 0) return;
-    load_keymap_locked();
     g_event_base.store(base_event);
     select_layout_events(c);
 }
@@ -242,7 +248,7 @@ void keyboard_note_group(uint16_t xstate) {
 
 KeymapRef keyboard_keymap() {
     std::lock_guard<std::mutex> lock(g_mu);
-    return g_keymap;
+    return current_keymap_locked();
 }
 
 void keyboard_use_for_text(const KeymapRef& km) {
@@ -313,7 +319,7 @@ int WINAPI ToUnicodeEx(UINT vk, UINT scan, const BYTE* keys, LPWSTR out, int cap
     std::lock_guard<std::mutex> lock(g_mu);
     // The keymap the key was pressed under, when the thread is handling a
     // key message; the current one otherwise.
-    xkb_keymap* km = t_text_keymap ? t_text_keymap.get() : g_keymap.get();
+    xkb_keymap* km = t_text_keymap ? t_text_keymap.get() : current_keymap_locked().get();
     if (!km) return 0;
     xkb_keycode_t key = scan & 0xff;
     xkb_mod_mask_t depressed, locked;
@@ -337,8 +343,8 @@ int WINAPI ToUnicodeEx(UINT vk, UINT scan, const BYTE* keys, LPWSTR out, int cap
 HKL WINAPI GetKeyboardLayout(DWORD) {
     WORD lang = 0x0409;
     std::lock_guard<std::mutex> lock(g_mu);
-    if (g_keymap) {
-        const char* name = xkb_keymap_layout_get_name(g_keymap.get(), g_group.load());
+    if (const KeymapRef& km = current_keymap_locked()) {
+        const char* name = xkb_keymap_layout_get_name(km.get(), g_group.load());
         for (const LayoutLang& l : kLayoutLangs) {
             if (name && std::strncmp(name, l.name_prefix, std::strlen(l.name_prefix)) == 0) {
                 lang = l.langid;
