@@ -189,6 +189,22 @@ bool fetch_text(X11* x, std::string& out) {
     return ok;
 }
 
+// Whether the server still names our window the owner: another client may
+// have taken the selection before its SelectionClear reached the routing
+// thread, and a paste must then ask that client, not serve our old text.
+bool still_owner(X11* x) {
+    xcb_window_t w;
+    {
+        std::lock_guard<std::mutex> lock(g_mu);
+        w = g_window;
+    }
+    xcb_get_selection_owner_reply_t* r = xcb_get_selection_owner_reply(
+        x->c, xcb_get_selection_owner(x->c, g_atoms.clipboard), nullptr);
+    const bool ours = r && r->owner == w;
+    std::free(r);
+    return ours;
+}
+
 void release_handles() {
     if (g_set) GlobalFree(g_set);
     if (g_got) GlobalFree(g_got);
@@ -286,6 +302,7 @@ HANDLE WINAPI GetClipboardData(UINT format) {
         owner = g_owner;
         if (owner) text = g_text;
     }
+    if (owner && !still_owner(x)) owner = false;
     if (!owner && !fetch_text(x, text)) return nullptr;
     std::lock_guard<std::mutex> lock(g_mu);
     if (g_got) GlobalFree(g_got);
