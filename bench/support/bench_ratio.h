@@ -4,11 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <cstring>
-#include <vector>
+#include <cstddef>
+
+#include "memcpy_baseline.h"
 
 namespace bench_ratio {
 
@@ -16,22 +15,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kWindowBytes = std::size_t(960) * 680 * 4;
 
-// Seconds per memcpy of the window buffer: the fastest of several batches.
+// Seconds per memcpy of the window buffer, measured once per run.
 inline double memcpy_seconds() {
-    static const double best = [] {
-        std::vector<std::uint8_t> from(kWindowBytes, 1), to(kWindowBytes);
-        double b = 1e30;
-        for (int batch = 0; batch < 7; ++batch) {
-            const auto t0 = Clock::now();
-            for (int i = 0; i < 20; ++i) {
-                std::memcpy(to.data(), from.data(), kWindowBytes);
-                benchmark::DoNotOptimize(to.data());
-                benchmark::ClobberMemory();
-            }
-            b = std::min(b, std::chrono::duration<double>(Clock::now() - t0).count() / 20);
-        }
-        return b;
-    }();
+    static const double best = bench_baseline::memcpy_seconds(kWindowBytes);
     return best;
 }
 

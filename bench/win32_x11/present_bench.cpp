@@ -15,7 +15,7 @@
 #include "../../win32_x11/src/present_surface.h"
 #include "../../win32_x11/src/window_registry.h"
 #include "../../win32_x11/src/x11_connection.h"
-#include "../common/memcpy_baseline.h"
+#include "memcpy_baseline.h"
 
 namespace {
 

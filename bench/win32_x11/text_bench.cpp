@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../../tests/win32_x11/dib_info.h"
-#include "../common/memcpy_baseline.h"
+#include "memcpy_baseline.h"
 
 namespace {
 

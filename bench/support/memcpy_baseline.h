@@ -1,4 +1,4 @@
-// The baseline the common and window-layer benchmarks report against: a
+// The baseline every benchmark reports against: a
 // memcpy of the bytes the measured operation touches, timed in the same run.
 #pragma once
 
