@@ -293,7 +293,8 @@ def screenshot(theme, runs):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--seconds", type=float, default=20, help="seconds of samples per run")
+    ap.add_argument("--seconds", type=float, default=60,
+                    help="seconds of samples per run (a sample costs more as the history fills)")
     ap.add_argument("--motions", type=int, default=300)
     ap.add_argument("--startups", type=int, default=7, help="start-ups per theme")
     opts = ap.parse_args()
