@@ -2,9 +2,14 @@
 // other threads wait for: its returns from waiting on the connection and
 // its context switches over an idle stretch and over bursts of round trips
 // made by another thread, one of them slow to run once its reply is in.
+// Nor for the events of a thread that is waiting for them: that thread
+// wakes alone and routes them itself, in their order, also while another
+// thread is reading its replies from the same socket.
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -39,6 +44,15 @@ long switches_of(pid_t tid) {
         }
     }
     return total;
+}
+
+// Whether a thread of ours is asleep ('S' in its stat line).
+bool asleep(pid_t tid) {
+    std::ifstream stat(task_file(tid, "stat"));
+    std::string line;
+    std::getline(stat, line);
+    const size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && line.compare(name_end + 1, 2, " S") == 0;
 }
 
 long cpu_ns_of(pid_t tid) {
@@ -138,6 +152,84 @@ TEST_F(ReaderWakeTest, WakesOnlyForEventsNotForOtherThreadsReplies) {
         EXPECT_LE(woke, 2u);
         if (s.max_switches >= 0) {
             EXPECT_LE(switched, s.max_switches);
+        }
+    }
+}
+
+// The x positions on the root of the motions a user thread makes across
+// the window, one at a time: each once the owner has handled the one before.
+struct Motions {
+    static constexpr int kCount = 40;
+    int left = 0, y = 0;
+    int at(int i) const { return left + 5 + i; }
+};
+
+struct WhileWaiting {
+    const char* name;
+    bool owner_asleep_first;  // each motion waits until the owner sleeps again
+    bool round_trips_meanwhile;
+    long max_reader_wakeups;  // -1: not bounded (the reader takes part then)
+};
+
+TEST_F(ReaderWakeTest, EventsWhileTheirOwnerWaitsComeInOrderAndWakeOnlyWhomTheyMust) {
+    RECT client;
+    GetClientRect(hwnd_, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(hwnd_, &origin);
+    Motions motions;
+    motions.left = origin.x;
+    motions.y = origin.y + client.bottom / 2;
+    ASSERT_GT(client.right, 5 + Motions::kCount) << "the motions stay inside the window";
+    const pid_t owner = static_cast<pid_t>(syscall(SYS_gettid));
+    const WhileWaiting cases[] = {
+        {"the owner asleep at each motion", true, false, 2},
+        {"another thread making round trips meanwhile", false, true, -1},
+    };
+    for (const WhileWaiting& c : cases) {
+        SCOPED_TRACE(c.name);
+        log().clear();
+        std::atomic<int> handled{0};
+        std::atomic<bool> done{false};
+        const uint64_t wakeups = w32x::x11_reader_stats().wakeups;
+        std::thread user([&] {
+            Peer user_input;
+            for (int i = 0; i < Motions::kCount; ++i) {
+                // A hang guard only: the owner handles each motion.
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while ((handled.load() < i || (c.owner_asleep_first && !asleep(owner))) &&
+                       std::chrono::steady_clock::now() < give_up) {
+                    std::this_thread::yield();
+                }
+                user_input.move_to(motions.at(i), motions.y);
+            }
+        });
+        std::thread asker([&] {
+            POINT p;
+            while (c.round_trips_meanwhile && !done.load()) GetCursorPos(&p);
+        });
+        std::vector<int> xs;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (xs.size() < Motions::kCount && std::chrono::steady_clock::now() < give_up) {
+            MSG m;
+            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessageW(&m);
+                if (m.message != WM_MOUSEMOVE) continue;
+                xs.push_back(GET_X_LPARAM(m.lParam) + origin.x);
+                handled.store(static_cast<int>(xs.size()));
+            }
+            MsgWaitForMultipleObjectsEx(0, nullptr, 500, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
+        done.store(true);
+        user.join();
+        asker.join();
+        std::vector<int> expected;
+        for (int i = 0; i < Motions::kCount; ++i) expected.push_back(motions.at(i));
+        EXPECT_EQ(xs, expected);
+        const uint64_t woke = w32x::x11_reader_stats().wakeups - wakeups;
+        std::printf("%s: the reader came back %llu times for %d motions\n", c.name,
+                    static_cast<unsigned long long>(woke), Motions::kCount);
+        if (c.max_reader_wakeups >= 0) {
+            EXPECT_LE(woke, static_cast<uint64_t>(c.max_reader_wakeups));
         }
     }
 }

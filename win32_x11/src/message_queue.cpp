@@ -95,6 +95,7 @@ bool take_message(ThreadQueue& q, MSG* out, HWND hwnd, UINT lo, UINT hi, bool re
 
 ThreadQueue::~ThreadQueue() {
     if (wake_fd >= 0) close(wake_fd);
+    if (wait_set >= 0) close(wait_set);
 }
 
 std::shared_ptr<ThreadQueue> current_queue_ptr() {
@@ -156,24 +157,52 @@ void queues_post_quit_all() {
     }
 }
 
-void route_read(xcb_generic_event_t* first) {
-    X11* x = x11();
-    std::lock_guard<std::mutex> lock(g_route_mu);
-    for (xcb_generic_event_t* ev = first; ev; ev = x ? xcb_poll_for_queued_event(x->c) : nullptr) {
+namespace {
+
+// Routes ev and whatever XCB queued behind it; the caller holds g_route_mu.
+void route_from(X11* x, xcb_generic_event_t* ev) {
+    for (; ev; ev = x ? xcb_poll_for_queued_event(x->c) : nullptr) {
         if (!x11_take_barrier(*ev)) route_one(*ev);
         std::free(ev);
     }
 }
 
+}  // namespace
+
+bool route_for_reader(xcb_connection_t* c) {
+    X11* x = x11();
+    std::lock_guard<std::mutex> lock(g_route_mu);
+    xcb_generic_event_t* ev = xcb_poll_for_event(c);
+    // Nothing to take now: another thread reads the socket, or only a reply
+    // came. XCB hands over the next event, whoever reads it.
+    if (!ev) ev = xcb_wait_for_event(c);
+    if (!ev) return false;
+    route_from(x, ev);
+    return true;
+}
+
+Arrived route_arrived() {
+    X11* x = x11();
+    if (!x) return Arrived::routed;
+    std::unique_lock<std::mutex> lock(g_route_mu, std::try_to_lock);
+    if (!lock.owns_lock()) return Arrived::reader_takes;
+    xcb_generic_event_t* ev = xcb_poll_for_event(x->c);
+    if (!ev) return Arrived::nothing;
+    route_from(x, ev);
+    return Arrived::routed;
+}
+
 void route_events() {
     X11* x = x11();
     if (!x) return;
-    if (!x11_reader_running()) {
+    if (x11_reader_running()) {
+        // What another call read into XCB's queue meanwhile (a flush reads
+        // what has come); without a read of the socket.
+        std::unique_lock<std::mutex> lock(g_route_mu, std::try_to_lock);
+        if (lock.owns_lock()) route_from(x, xcb_poll_for_queued_event(x->c));
+    } else {
         std::lock_guard<std::mutex> lock(g_route_mu);
-        while (xcb_generic_event_t* ev = xcb_poll_for_event(x->c)) {
-            route_one(*ev);
-            std::free(ev);
-        }
+        route_from(x, xcb_poll_for_event(x->c));
     }
     x11_check_lost();
 }

@@ -53,6 +53,7 @@ struct ThreadQueue {
     int quit_code = 0;
     bool fresh = false;  // a message arrived since the thread last looked
     int wake_fd = -1;    // eventfd, written when another thread adds input
+    int wait_set = -1;   // epoll: wake_fd and the X socket; -2 when none can be made
     std::thread::id thread;
     CurrentMsg current;  // owner thread only
     ~ThreadQueue();
@@ -68,11 +69,19 @@ void queue_push_raw(ThreadQueue&, const xcb_generic_event_t&, KeymapRef);
 void queue_wake(ThreadQueue&);
 void queues_post_quit_all();
 
-// Routes an event the reader took, then whatever XCB queued behind it, each
-// to the queue of the thread that owns its window.
-void route_read(xcb_generic_event_t*);
-// Without the reader: reads every event XCB has (socket and its own queue)
-// and routes it. With it, only notes a lost connection.
+// Each routes events to the queue of the thread that owns their window.
+// The reader's, once the socket is readable or the socket was handed to
+// it: waits in XCB for an event when none can be read now; false when the
+// connection is gone.
+bool route_for_reader(xcb_connection_t*);
+// A waiting thread's, once the socket is readable: routed; the reader is
+// taking events at the moment; or nothing could be taken (another thread
+// reads the socket, or only a reply came).
+enum class Arrived { routed, reader_takes, nothing };
+Arrived route_arrived();
+// Every look at the queue: without the reader, reads every event XCB has
+// (socket and its own queue); with it, takes what XCB has already queued.
+// Notes a lost connection.
 void route_events();
 // Translates the calling thread's routed events into messages.
 void translate_pending(ThreadQueue&);

@@ -13,6 +13,7 @@
 //
 // Limits: waiting on object handles is not supported (nCount must be 0).
 #include <poll.h>
+#include <sys/epoll.h>
 #include <unistd.h>
 #include <windows.h>
 #include <xcb/xcb.h>
@@ -40,16 +41,51 @@ bool ready(ThreadQueue& q, WakeOn wake) {
     return queue_has_input(q);
 }
 
+// One read takes an eventfd's whole count.
 void drain(int fd) {
     uint64_t n;
-    while (read(fd, &n, sizeof n) > 0) {
+    ssize_t r = read(fd, &n, sizeof n);
+    (void)r;
+}
+
+// The thread's epoll set of its eventfd and the X socket, made on first
+// use; -1 when the socket is not watched there.
+int wait_set(ThreadQueue& q) {
+    if (q.wait_set == -1) {
+        q.wait_set = -2;
+        int set = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event e = {};
+        e.events = EPOLLIN;
+        e.data.fd = q.wake_fd;
+        if (set >= 0 && epoll_ctl(set, EPOLL_CTL_ADD, q.wake_fd, &e) == 0 &&
+            x11_watch_socket(set)) {
+            q.wait_set = set;
+        } else if (set >= 0) {
+            close(set);
+        }
     }
+    return q.wait_set >= 0 && x11_owners_watch_socket() ? q.wait_set : -1;
+}
+
+// Sleeps on the eventfd and the socket; true when the socket woke us.
+bool sleep_on_set(int set, int wake_fd, int timeout) {
+    epoll_event events[2];
+    int n = epoll_wait(set, events, 2, timeout);
+    bool socket = false;
+    for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == wake_fd)
+            drain(wake_fd);
+        else
+            socket = true;
+    }
+    return socket;
 }
 
 // True when input came, false when the time ran out.
 bool wait_input(DWORD ms, WakeOn wake) {
     ThreadQueue& q = current_queue();
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms);
+    bool watch_socket = true;
     for (;;) {
         route_events();
         translate_pending(q);
@@ -60,13 +96,25 @@ bool wait_input(DWORD ms, WakeOn wake) {
             if (left.count() <= 0) return false;
             timeout = left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count());
         }
-        // With the reader running, it alone reads the connection and wakes
-        // us through the eventfd.
+        const int set = watch_socket && x11_reader_running() ? wait_set(q) : -1;
+        if (set >= 0) {
+            if (!sleep_on_set(set, q.wake_fd, timeout)) continue;
+            // A socket that stays readable while somebody else reads it
+            // would wake us again at once: wait for the reader instead,
+            // which is told to wait for what comes when it is not at it.
+            const Arrived got = route_arrived();
+            if (got == Arrived::nothing) x11_reader_take_over();
+            watch_socket = got == Arrived::routed;
+            continue;
+        }
+        watch_socket = true;
+        // With the reader running it alone reads the connection then, and
+        // wakes us through the eventfd.
         X11* x = x11_reader_running() ? nullptr : x11();
         pollfd fds[2] = {{q.wake_fd, POLLIN, 0},
                          {x ? xcb_get_file_descriptor(x->c) : -1, POLLIN, 0}};
         poll(fds, x ? 2 : 1, timeout);
-        drain(q.wake_fd);
+        if (fds[0].revents & POLLIN) drain(q.wake_fd);
     }
 }
 

@@ -44,6 +44,15 @@ void x11_start_reader(xcb_connection_t*);
 // Whether that thread takes the events; without it the threads that look at
 // their queues take them.
 bool x11_reader_running();
+// Whether waiting threads watch the socket themselves (the reader then
+// wakes only for what comes while none of them waits).
+bool x11_owners_watch_socket();
+// Adds the socket to a waiting thread's epoll set, ahead of the reader;
+// false when it is not to be watched there.
+bool x11_watch_socket(int set);
+// A waiter found the socket readable but nothing to take: the reader waits
+// for it in XCB.
+void x11_reader_take_over();
 // Returns once the server has carried out the calling thread's requests so
 // far and every event it sent before that is routed (tests that look at
 // the queue right after a change on the server). The thread needs a window.
