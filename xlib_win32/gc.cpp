@@ -156,6 +156,24 @@ bool same_rects(const std::vector<XRectangle>& a, const std::vector<XRectangle>&
            });
 }
 
+// Clip rectangle i where it falls on the drawable.
+RECT clip_rect_at(const _XGC& gc, size_t i) {
+    const XRectangle& r = gc.clip_rects[i];
+    const int x = clamp_coord(int64_t(r.x) + gc.clip_x_origin);
+    const int y = clamp_coord(int64_t(r.y) + gc.clip_y_origin);
+    return RECT{x, y, x + r.width, y + r.height};
+}
+
+// The older entry becomes the newest, holding region for the GC's clip.
+void keep_entry(ClipRegionCache& c, HRGN region, const _XGC& gc) {
+    c.newest = 1 - c.newest;
+    ClipRegionCache::Entry& e = c.entries[c.newest];
+    e.region = region;
+    e.x_origin = gc.clip_x_origin;
+    e.y_origin = gc.clip_y_origin;
+    e.rects = gc.clip_rects;
+}
+
 // The region of the clip rectangles, made when neither kept one was made
 // of the same rectangles at the same origin; it replaces the older one.
 HRGN rects_region(_XGC& gc) {
@@ -168,18 +186,25 @@ HRGN rects_region(_XGC& gc) {
             return e.region;
         }
     }
+    ClipRegionCache::Entry& older = c.entries[1 - c.newest];
+    const size_t n = gc.clip_rects.size();
+    if (n == 1 && older.region) {
+        // A clip of one rectangle (the usual one, and it often moves from
+        // call to call) is set into the older region without a new one.
+        const RECT rc = clip_rect_at(gc, 0);
+        if (SetRectRgn(older.region, rc.left, rc.top, rc.right, rc.bottom)) {
+            keep_entry(c, older.region, gc);
+            return older.region;
+        }
+    }
     // One call makes the region of all the rectangles (none: an empty
     // region, which lets nothing through).
     static std::vector<unsigned char> data;
-    const size_t n = gc.clip_rects.size();
     data.resize(sizeof(RGNDATAHEADER) + n * sizeof(RECT));
     RGNDATAHEADER header = {sizeof(RGNDATAHEADER), RDH_RECTANGLES, static_cast<DWORD>(n),
                             static_cast<DWORD>(n * sizeof(RECT)), RECT{0, 0, 0, 0}};
     for (size_t i = 0; i < n; ++i) {
-        const XRectangle& r = gc.clip_rects[i];
-        const int x = clamp_coord(int64_t(r.x) + gc.clip_x_origin);
-        const int y = clamp_coord(int64_t(r.y) + gc.clip_y_origin);
-        const RECT rc = {x, y, x + r.width, y + r.height};
+        const RECT rc = clip_rect_at(gc, i);
         if (i == 0) header.rcBound = rc;
         header.rcBound = RECT{
             std::min(header.rcBound.left, rc.left), std::min(header.rcBound.top, rc.top),
@@ -190,13 +215,8 @@ HRGN rects_region(_XGC& gc) {
     HRGN region = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
                                   reinterpret_cast<const RGNDATA*>(data.data()));
     if (!region) return nullptr;
-    c.newest = 1 - c.newest;
-    ClipRegionCache::Entry& e = c.entries[c.newest];
-    if (e.region) DeleteObject(e.region);
-    e.region = region;
-    e.x_origin = gc.clip_x_origin;
-    e.y_origin = gc.clip_y_origin;
-    e.rects = gc.clip_rects;
+    if (older.region) DeleteObject(older.region);
+    keep_entry(c, region, gc);
     return region;
 }
 

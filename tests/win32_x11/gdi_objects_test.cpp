@@ -363,6 +363,34 @@ TEST(GdiRegions, CombineAnswersWithTheResultType) {
     DeleteObject(a), DeleteObject(empty);
 }
 
+// SetRectRgn replaces whatever the region held, in the same handle; a DC
+// that selected the region before keeps what it held then.
+TEST(GdiRegions, SetRectRgnReplacesTheRegionInPlace) {
+    Dib d(6, 1);
+    HRGN r = CreateRectRgn(0, 0, 1, 1);
+    HRGN other = CreateRectRgn(4, 0, 6, 1);
+    CombineRgn(r, r, other, RGN_OR);
+    ASSERT_EQ(SelectClipRgn(d.dc, r), COMPLEXREGION);
+    ASSERT_TRUE(SetRectRgn(r, 2, 0, 4, 1));
+    RECT box;
+    EXPECT_EQ(GetRgnBox(r, &box), SIMPLEREGION);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.right, 4);
+    RECT all = {0, 0, 6, 1};
+    FillRect(d.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const uint32_t before[6] = {0, 0xffffff, 0xffffff, 0xffffff, 0, 0};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(d.at(x, 0), before[x]) << x;
+    SelectClipRgn(d.dc, r);
+    FillRect(d.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(d.at(x, 0), x == 1 ? 0xffffffu : 0u) << x;
+    ASSERT_TRUE(SetRectRgn(r, 3, 0, 3, 1));
+    EXPECT_EQ(GetRgnBox(r, &box), NULLREGION);
+    DeleteObject(other);
+    EXPECT_FALSE(SetRectRgn(other, 0, 0, 1, 1));  // a deleted handle
+    SelectClipRgn(d.dc, nullptr);
+    DeleteObject(r);
+}
+
 TEST(GdiClip, TheDcKeepsItsOwnCopyOfTheRegion) {
     Dib d(6, 1);
     HRGN r = CreateRectRgn(2, 0, 4, 1);

@@ -192,6 +192,17 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
              fill_under(clip_region);
              fill_under(first_only);
          }},
+        {"a clip of one rectangle that moves",
+         [&] {
+             // A new place at every call, as the hover readout's box goes.
+             static short shift = 0;
+             shift = static_cast<short>((shift + 7) % 50);
+             XRectangle moved = {shift, 0, 60, 20};
+             XSetClipRectangles(d_, gc_, 0, 0, &moved, 1, Unsorted);
+             XFillRectangle(d_, pix_, gc_, 10, 10, 100, 34);
+             XSetClipMask(d_, gc_, None);
+         },
+         [&] { fill_under(first_only); }},
         {"XTextWidth", [&] { XTextWidth(font_, kText, static_cast<int>(std::strlen(kText))); },
          [&] {
              HGDIOBJ old = SelectObject(measuring, native_font_);

@@ -1,5 +1,5 @@
 // Regions and clipping on pixman's 32-bit regions: CreateRectRgn,
-// ExtCreateRegion, CombineRgn, GetRgnBox and SelectClipRgn.
+// SetRectRgn, ExtCreateRegion, CombineRgn, GetRgnBox and SelectClipRgn.
 //
 // ExtCreateRegion takes rectangle data without a transform (or with the
 // identity) only; its empty rectangles add nothing.
@@ -40,6 +40,15 @@ bool identity(const XFORM& f) {
     return f.eM11 == 1 && f.eM12 == 0 && f.eM21 == 0 && f.eM22 == 1 && f.eDx == 0 && f.eDy == 0;
 }
 
+// Windows orders the corners itself (CreateRectRgn documentation).
+void init_rect(pixman_region32_t& region, int left, int top, int right, int bottom) {
+    left = int(clamp_coord(left)), top = int(clamp_coord(top));
+    right = int(clamp_coord(right)), bottom = int(clamp_coord(bottom));
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    pixman_region32_init_rect(&region, left, top, unsigned(right - left), unsigned(bottom - top));
+}
+
 }  // namespace
 
 int region_type(const pixman_region32_t& r) {
@@ -52,15 +61,18 @@ int region_type(const pixman_region32_t& r) {
 using namespace w32x;
 
 HRGN WINAPI CreateRectRgn(int left, int top, int right, int bottom) {
-    // Windows orders the corners itself (CreateRectRgn documentation).
-    left = int(clamp_coord(left)), top = int(clamp_coord(top));
-    right = int(clamp_coord(right)), bottom = int(clamp_coord(bottom));
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
     RegionObj* r = new_region();
-    pixman_region32_init_rect(&r->region, left, top, unsigned(right - left),
-                              unsigned(bottom - top));
+    init_rect(r->region, left, top, right, bottom);
     return static_cast<HRGN>(register_object(r));
+}
+
+BOOL WINAPI SetRectRgn(HRGN h, int left, int top, int right, int bottom) {
+    RegionObj* r = as_region(h);
+    if (!r) return FALSE;
+    // In place: a clip that moves from call to call makes no new object.
+    pixman_region32_fini(&r->region);
+    init_rect(r->region, left, top, right, bottom);
+    return TRUE;
 }
 
 HRGN WINAPI ExtCreateRegion(const XFORM* xform, DWORD bytes, const RGNDATA* data) {

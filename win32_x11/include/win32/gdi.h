@@ -197,6 +197,7 @@ BOOL WINAPI MoveToEx(HDC, int, int, LPPOINT);
 // ---- Regions and clipping ----
 
 HRGN WINAPI CreateRectRgn(int, int, int, int);
+BOOL WINAPI SetRectRgn(HRGN, int, int, int, int);
 int WINAPI CombineRgn(HRGN, HRGN, HRGN, int);
 HRGN WINAPI ExtCreateRegion(const XFORM*, DWORD, const RGNDATA*);
 int WINAPI GetRgnBox(HRGN, LPRECT);
