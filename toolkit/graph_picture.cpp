@@ -187,13 +187,23 @@ XGraphPictures::~XGraphPictures() {
 }
 
 bool xgraph_box_take(XGraph& g, XGraphBox b, std::vector<std::uint32_t>& out) {
-    out.clear();
-    if (!g.dpy || !g.win) return false;
-    if (!cut(g, b)) return true;  // nothing of it lies on the widget
+    if (!g.dpy || !g.win) {
+        out.clear();
+        return false;
+    }
+    if (!cut(g, b)) {
+        out.clear();
+        return true;  // nothing of it lies on the widget
+    }
     const int w = b.x1 - b.x0, h = b.y1 - b.y0;
     XImage* img = XGetImage(g.dpy, g.win, b.x0, b.y0, static_cast<unsigned>(w),
                             static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!img) return false;
+    if (!img) {
+        out.clear();
+        return false;
+    }
+    // Every word is written below: what the vector held is not cleared
+    // first (the box is taken again at every motion).
     out.resize(static_cast<std::size_t>(w) * h);
     // The words as the window holds them, so that a put gives back exactly
     // what was read.

@@ -141,6 +141,22 @@ void put_rows(DrawableImpl& target, XImage* img, int src_x, int src_y, int dest_
     y0 = std::max(y0, 0);
     x1 = std::min(x1, target.width);
     y1 = std::min(y1, target.height);
+    const int n = x1 - x0, sx = src_x + (x0 - dest_x), sy = src_y + (y0 - dest_y);
+    if (n > 0 && n <= 4 && y0 < y1 && img->bits_per_pixel != 1 && sx >= 0 && sx + n <= img->width &&
+        sy >= 0 && sy + (y1 - y0) <= img->height) {
+        // A narrow box (a column) word by word, without a call per row.
+        const char* in = img->data + static_cast<size_t>(sy) * img->bytes_per_line + 4 * sx;
+        uint32_t* out = target.pixels + static_cast<size_t>(y0) * target.width + x0;
+        for (int y = y0; y < y1; ++y, in += img->bytes_per_line, out += target.width) {
+            for (int i = 0; i < n; ++i) {
+                uint32_t v;
+                std::memcpy(&v, in + 4 * i, 4);
+                out[i] = v & 0xFFFFFF;
+            }
+        }
+        note_changed(target, RECT{x0, y0, x1, y1});
+        return;
+    }
     for (int y = y0; y < y1 && x0 < x1; ++y) {
         uint32_t* row = target.pixels + static_cast<size_t>(y) * target.width;
         read_row(img, src_x + (x0 - dest_x), src_y + (y - dest_y), x1 - x0, row + x0);
@@ -249,6 +265,18 @@ XImage* XGetImage(Display*, Drawable d, int x, int y, unsigned int width, unsign
     // is written once (no calloc), which keeps a full read at memcpy speed.
     int x0 = std::clamp(x, 0, src->width), x1 = std::clamp(x + w, 0, src->width);
     x1 = std::max(x0, x1);
+    // A box wholly inside the buffer, the usual case, needs no zeros: a
+    // narrow one (a column) is copied word by word, without a call per row.
+    const int y0 = std::clamp(y, 0, src->height), y1 = std::clamp(y + h, 0, src->height);
+    const bool whole = x0 == x && x1 == x + w && y0 == y && y1 == y + h;
+    if (whole && w <= 4) {
+        auto* out = reinterpret_cast<uint32_t*>(data);
+        const uint32_t* in = src->pixels + static_cast<size_t>(y) * src->width + x;
+        for (int j = 0; j < h; ++j, out += w, in += src->width) {
+            for (int i = 0; i < w; ++i) out[i] = in[i];
+        }
+        return img;
+    }
     for (int j = 0; j < h; ++j) {
         auto* out = reinterpret_cast<uint32_t*>(data) + static_cast<size_t>(j) * w;
         int sy = y + j;
@@ -256,10 +284,10 @@ XImage* XGetImage(Display*, Drawable d, int x, int y, unsigned int width, unsign
             std::memset(out, 0, static_cast<size_t>(w) * 4);
             continue;
         }
-        std::memset(out, 0, static_cast<size_t>(x0 - x) * 4);
+        if (x0 > x) std::memset(out, 0, static_cast<size_t>(x0 - x) * 4);
         std::memcpy(out + (x0 - x), src->pixels + static_cast<size_t>(sy) * src->width + x0,
                     static_cast<size_t>(x1 - x0) * 4);
-        std::memset(out + (x1 - x), 0, static_cast<size_t>(x + w - x1) * 4);
+        if (x + w > x1) std::memset(out + (x1 - x), 0, static_cast<size_t>(x + w - x1) * 4);
     }
     return img;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "support.h"
 #include "xlib/xlib.h"
@@ -111,6 +112,57 @@ TEST_F(XlibImageDrawableTest, GetImageAtANegativeOriginFillsOutsideWithZero) {
     }
     XDestroyImage(img);
     EXPECT_EQ(XGetImage(d_, 4711, 0, 0, 1, 1, AllPlanes, ZPixmap), nullptr);
+}
+
+// Boxes one to five pixels wide, inside the buffer and across its edges,
+// read back and put from an image whose rows are longer than the box (with
+// the top byte set, which a put clears).
+TEST_F(XlibImageDrawableTest, NarrowAndWideBoxesGoBothWays) {
+    struct Box {
+        int x, y, w, h;
+    };
+    const Box boxes[] = {{3, 0, 1, 10}, {9, 2, 1, 5},  {4, 4, 2, 3}, {2, 1, 4, 8},
+                         {1, 3, 5, 2},  {-1, 2, 2, 3}, {8, 7, 3, 6}, {5, -2, 1, 4}};
+    constexpr int kSrcW = 7, kSrcH = 12;
+    for (const Box& b : boxes) {
+        SCOPED_TRACE(testing::Message() << b.x << "," << b.y << " " << b.w << "x" << b.h);
+        Pixmap p = numbered(10);
+        XImage* got = XGetImage(d_, p, b.x, b.y, b.w, b.h, AllPlanes, ZPixmap);
+        ASSERT_NE(got, nullptr);
+        for (int y = 0; y < b.h; ++y) {
+            for (int x = 0; x < b.w; ++x) {
+                const int px = b.x + x, py = b.y + y;
+                const bool on = px >= 0 && px < 10 && py >= 0 && py < 10;
+                ASSERT_EQ(XGetPixel(got, x, y), on ? static_cast<uint32_t>(px << 8 | py) : 0u)
+                    << x << "," << y;
+            }
+        }
+        XDestroyImage(got);
+        std::vector<uint32_t> data(kSrcW * kSrcH);
+        for (int i = 0; i < kSrcW * kSrcH; ++i) data[i] = 0xFF000000u | (0xA00000u + i);
+        XImage* src =
+            XCreateImage(d_, nullptr, 24, ZPixmap, 0, reinterpret_cast<char*>(data.data()), kSrcW,
+                         kSrcH, 32, kSrcW * 4);
+        ASSERT_EQ(XPutImage(d_, p, nullptr, src, 1, 2, b.x, b.y, b.w, b.h), 1);
+        src->data = nullptr;
+        XDestroyImage(src);
+        // The words as the buffer holds them, top byte included.
+        XImage* after = XGetImage(d_, p, 0, 0, 10, 10, AllPlanes, ZPixmap);
+        ASSERT_NE(after, nullptr);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 10; ++x) {
+                const int ix = x - b.x + 1, iy = y - b.y + 2;
+                const bool in = x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
+                const uint32_t want =
+                    in ? 0xA00000u + iy * kSrcW + ix : static_cast<uint32_t>(x << 8 | y);
+                uint32_t word;
+                std::memcpy(&word, after->data + y * after->bytes_per_line + 4 * x, 4);
+                ASSERT_EQ(word, want) << x << "," << y;
+            }
+        }
+        XDestroyImage(after);
+        XFreePixmap(d_, p);
+    }
 }
 
 TEST_F(XlibImageDrawableTest, PutImageWritesOnlyWhatFits) {
