@@ -23,7 +23,8 @@ constexpr int kCoordMax = 32767;
 
 std::vector<XPoint> g_points;     // the line series being drawn
 std::vector<XRectangle> g_ticks;  // the index ticks being drawn
-std::string g_text;               // the label, legend or readout being drawn
+std::string g_text;               // the label or legend being drawn
+std::string g_readout;            // the readout of the last readout_geometry
 XGraph::DataInk g_fresh_ink;      // the columns the next draw's series reach
 
 struct Plot {
@@ -279,31 +280,32 @@ void append_number(std::string& out, std::string_view s, double v) {
     XGraph::fmt_append(v, out);
 }
 
-// The readout under the pointer, built in g_text.
+// The readout under the pointer, built in g_readout.
 const std::string& readout_text(const Plot& p, long long idx) {
     const XGraph& g = p.g;
-    g_text.clear();
+    std::string& out = g_readout;
+    out.clear();
     if (idx >= 0 && idx < static_cast<long long>(g.x_labels.size())) {
-        g_text.assign(g.x_labels[static_cast<std::size_t>(idx)]);
+        out.assign(g.x_labels[static_cast<std::size_t>(idx)]);
     }
     const double frac = static_cast<double>(g.hover_y - g.y0 - 6) / p.ph;
-    append_number(g_text, "  v=", p.scale.top - p.scale.range * frac);
+    append_number(out, "  v=", p.scale.top - p.scale.range * frac);
     for (const XGraph::Series& s : g.series) {
         if (s.kind == XGraph::Series::kLine) {
             if (idx < 0 || idx >= static_cast<long long>(s.values.size())) continue;
-            g_text.append("  ");
-            g_text.append(s.name);
-            append_number(g_text, " ", s.values[static_cast<std::size_t>(idx)]);
+            out.append("  ");
+            out.append(s.name);
+            append_number(out, " ", s.values[static_cast<std::size_t>(idx)]);
         } else {
             if (idx < 0 || idx >= static_cast<long long>(s.bars.size())) continue;
             const XGraphBar& b = s.bars[static_cast<std::size_t>(idx)];
-            append_number(g_text, "  O ", b.open);
-            append_number(g_text, " H ", b.high);
-            append_number(g_text, " L ", b.low);
-            append_number(g_text, " C ", b.close);
+            append_number(out, "  O ", b.open);
+            append_number(out, " H ", b.high);
+            append_number(out, " L ", b.low);
+            append_number(out, " C ", b.close);
         }
     }
-    return g_text;
+    return out;
 }
 
 // The note of position idx (empty when there is none).
@@ -324,13 +326,15 @@ void for_each_note_line(std::string_view note, F&& f) {
 }
 
 // Where the readout goes for the pointer where it is: the position under
-// it, the box's left edge, its text width and lines. False when no readout
-// is drawn.
+// it, the box's left edge, its text width and lines, and its text (in
+// g_readout, until the next readout_geometry). False when no readout is
+// drawn.
 struct Readout {
     long long idx = 0;
     int bx = 0;
     int tw = 0;
     int lines = 1;
+    const std::string* text = nullptr;
 };
 
 // The readout's text changes with almost every motion and is measured
@@ -362,7 +366,8 @@ bool readout_geometry(const Plot& p, Readout& r) {
     r.idx = xf::trunc_to_int(std::floor((g.hover_x - p.px) / p.iw + g.view_start));
     // One line of 16 pixels for the readout and one for each line of the
     // position's note, as wide as the widest.
-    r.tw = readout_width(p, readout_text(p, r.idx));
+    r.text = &readout_text(p, r.idx);
+    r.tw = readout_width(p, *r.text);
     r.lines = 1;
     for_each_note_line(note_of(g, r.idx), [&](std::string_view l) {
         r.tw = std::max(r.tw, width_of(p, l));
@@ -434,9 +439,15 @@ void draw_readout(const Plot& p, const Readout* shown, Drawing drawing) {
         XSetForeground(g.dpy, g.gc, p.axis);
         rect(g, r.bx, g.y0 + 12, r.tw + 8, box_h);
     }
-    const std::string& text = readout_text(p, r.idx);
+    const XFontStruct* font = p.style.font;
+    if (stamped && font && font->ascent <= 14 && font->descent <= 6) {
+        // Lines of that height stay inside the box's rectangle, which a
+        // stamping frame redraws whole (the plot and the damage hold it):
+        // one clip rectangle does, in place of the damage's few.
+        XSetClipRectangles(g.dpy, g.gc, 0, 0, &rects[2], 1, Unsorted);
+    }
     const std::string_view note = note_of(g, r.idx);
-    text_at(p, r.bx + 4, g.y0 + 24, text);
+    text_at(p, r.bx + 4, g.y0 + 24, *r.text);
     int y = g.y0 + 24;
     for_each_note_line(note, [&](std::string_view l) { text_at(p, r.bx + 4, y += 16, l); });
 }
