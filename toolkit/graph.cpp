@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "common/themes.h"
 #include "toolkit/xf.h"
@@ -287,7 +288,10 @@ bool XGraph::on_leave() {
     return shown;
 }
 
-XGraphScale xgraph_ticks(double bottom, double top) {
+namespace {
+
+// The value axis's ticks for the range, worked out.
+XGraphScale ticks_of(double bottom, double top) {
     XGraphScale s;
     s.bottom = bottom;
     s.top = top;
@@ -309,6 +313,26 @@ XGraphScale xgraph_ticks(double bottom, double top) {
     while (k < kXGraphMaxTicks && s.first + k * s.step <= top) ++k;
     s.ticks = k;
     return s;
+}
+
+}  // namespace
+
+XGraphScale xgraph_ticks(double bottom, double top) {
+    // Every frame asks twice (for its damage, then for its draw), and a
+    // pointer motion asks for the same range again: the last answer is kept.
+    thread_local struct {
+        bool valid = false;
+        double bottom = 0, top = 0;
+        XGraphScale scale;
+    } last;
+    if (last.valid && std::memcmp(&last.bottom, &bottom, sizeof bottom) == 0 &&
+        std::memcmp(&last.top, &top, sizeof top) == 0)
+        return last.scale;
+    last.scale = ticks_of(bottom, top);
+    last.bottom = bottom;
+    last.top = top;
+    last.valid = true;
+    return last.scale;
 }
 
 XGraphScale xgraph_scale(const XGraph& g) {
