@@ -55,19 +55,30 @@ unsigned extent(int length, bool along) {
     return along ? static_cast<unsigned>(length) + 1 : 1;
 }
 
-// w x h pixels, row by row, onto the window at (x, y), unclipped.
-bool put_pixels(XGraph& g, const std::uint32_t* pixels, int x, int y, int w, int h) {
+// An image record over w x h words of the caller's, row by row; null
+// when none can be made. drop_image leaves the words to the caller.
+XImage* image_over(XGraph& g, const std::uint32_t* pixels, int w, int h) {
     const int screen = QZXDefaultScreen(g.dpy);
     XImage* img = XCreateImage(g.dpy, QZXDefaultVisual(g.dpy, screen),
                                static_cast<unsigned>(QZXDefaultDepth(g.dpy, screen)), ZPixmap, 0,
                                reinterpret_cast<char*>(const_cast<std::uint32_t*>(pixels)),
                                static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
+    if (img) img->byte_order = LSBFirst;
+    return img;
+}
+
+void drop_image(XImage* img) {
+    img->data = nullptr;
+    XDestroyImage(img);
+}
+
+// w x h pixels, row by row, onto the window at (x, y), unclipped.
+bool put_pixels(XGraph& g, const std::uint32_t* pixels, int x, int y, int w, int h) {
+    XImage* img = image_over(g, pixels, w, h);
     if (!img) return false;
-    img->byte_order = LSBFirst;
     XPutImage(g.dpy, g.win, g.pictures.gc, img, 0, 0, x, y, static_cast<unsigned>(w),
               static_cast<unsigned>(h));
-    img->data = nullptr;  // the pixels are not the image's to free
-    XDestroyImage(img);
+    drop_image(img);
     return true;
 }
 
@@ -196,29 +207,18 @@ bool xgraph_box_take(XGraph& g, XGraphBox b, std::vector<std::uint32_t>& out) {
         return true;  // nothing of it lies on the widget
     }
     const int w = b.x1 - b.x0, h = b.y1 - b.y0;
-    XImage* img = XGetImage(g.dpy, g.win, b.x0, b.y0, static_cast<unsigned>(w),
-                            static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!img) {
-        out.clear();
-        return false;
-    }
-    // Every word is written below: what the vector held is not cleared
+    // Every word is read into it: what the vector held is not cleared
     // first (the box is taken again at every motion).
     out.resize(static_cast<std::size_t>(w) * h);
     // The words as the window holds them, so that a put gives back exactly
     // what was read.
-    const bool raw = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->data;
-    for (int y = 0; y < h; ++y) {
-        std::uint32_t* row = out.data() + static_cast<std::size_t>(y) * w;
-        if (raw) {
-            std::memcpy(row, img->data + static_cast<std::ptrdiff_t>(y) * img->bytes_per_line,
-                        static_cast<std::size_t>(w) * 4);
-        } else {
-            for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint32_t>(XGetPixel(img, x, y));
-        }
-    }
-    XDestroyImage(img);
-    return true;
+    XImage* into = image_over(g, out.data(), w, h);
+    const bool read = into && into->bits_per_pixel == 32 &&
+                      XGetSubImage(g.dpy, g.win, b.x0, b.y0, static_cast<unsigned>(w),
+                                   static_cast<unsigned>(h), AllPlanes, ZPixmap, into, 0, 0);
+    if (into) drop_image(into);
+    if (!read) out.clear();
+    return read;
 }
 
 void xgraph_box_put(XGraph& g, XGraphBox b, const std::vector<std::uint32_t>& pixels) {

@@ -850,6 +850,10 @@ int XPutImage(Display*, Drawable, GC, XImage*, int src_x, int src_y, int dest_x,
               unsigned int width, unsigned int height);
 XImage* XGetImage(Display*, Drawable, int x, int y, unsigned int width, unsigned int height,
                   uint32_t plane_mask, int format);
+/* Into dest_image at (dest_x, dest_y), which a 32-bit image must hold
+   whole; dest_image, or null when it cannot. */
+XImage* XGetSubImage(Display*, Drawable, int x, int y, unsigned int width, unsigned int height,
+                     uint32_t plane_mask, int format, XImage* dest_image, int dest_x, int dest_y);
 
 /* ---- Child processes (Win32 bookkeeping for Unix-style parents) ---- */
 

@@ -194,6 +194,38 @@ int put_clipped(DrawableImpl& target, _XGC& gc, XImage* img, int src_x, int src_
     return 1;
 }
 
+// w x h pixels of the buffer from (x, y) into out, rows stride words
+// apart; the part outside the buffer is 0. Each word is written once (no
+// clearing first), which keeps a full read at memcpy speed.
+void copy_out(const DrawableImpl& src, int x, int y, int w, int h, uint32_t* out, size_t stride) {
+    x = clamp_coord(x);
+    y = clamp_coord(y);
+    int x0 = std::clamp(x, 0, src.width), x1 = std::clamp(x + w, 0, src.width);
+    x1 = std::max(x0, x1);
+    // A box wholly inside the buffer, the usual case, needs no zeros: a
+    // narrow one (a column) is copied word by word, without a call per row.
+    const int y0 = std::clamp(y, 0, src.height), y1 = std::clamp(y + h, 0, src.height);
+    const bool whole = x0 == x && x1 == x + w && y0 == y && y1 == y + h;
+    if (whole && w <= 4) {
+        const uint32_t* in = src.pixels + static_cast<size_t>(y) * src.width + x;
+        for (int j = 0; j < h; ++j, out += stride, in += src.width) {
+            for (int i = 0; i < w; ++i) out[i] = in[i];
+        }
+        return;
+    }
+    for (int j = 0; j < h; ++j, out += stride) {
+        int sy = y + j;
+        if (sy < 0 || sy >= src.height || x0 == x1) {
+            std::memset(out, 0, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        if (x0 > x) std::memset(out, 0, static_cast<size_t>(x0 - x) * 4);
+        std::memcpy(out + (x0 - x), src.pixels + static_cast<size_t>(sy) * src.width + x0,
+                    static_cast<size_t>(x1 - x0) * 4);
+        if (x + w > x1) std::memset(out + (x1 - x), 0, static_cast<size_t>(x + w - x1) * 4);
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -254,42 +286,30 @@ XImage* XGetImage(Display*, Drawable d, int x, int y, unsigned int width, unsign
     Lock lock(g_mu);
     DrawableImpl* src = lookup_buffer(d);
     if (!src || width > kMaxImageSide || height > kMaxImageSide) return nullptr;
-    int w = static_cast<int>(width), h = static_cast<int>(height);
-    x = clamp_coord(x);
-    y = clamp_coord(y);
-    size_t bytes = static_cast<size_t>(w) * h * 4;
+    size_t bytes = static_cast<size_t>(width) * height * 4;
     char* data = take_block(bytes ? bytes : 4);
     if (!data) return nullptr;
     XImage* img = XCreateImage(nullptr, nullptr, 32, format, 0, data, width, height, 32, 0);
-    // The part that overlaps the buffer is copied, the rest is 0; each byte
-    // is written once (no calloc), which keeps a full read at memcpy speed.
-    int x0 = std::clamp(x, 0, src->width), x1 = std::clamp(x + w, 0, src->width);
-    x1 = std::max(x0, x1);
-    // A box wholly inside the buffer, the usual case, needs no zeros: a
-    // narrow one (a column) is copied word by word, without a call per row.
-    const int y0 = std::clamp(y, 0, src->height), y1 = std::clamp(y + h, 0, src->height);
-    const bool whole = x0 == x && x1 == x + w && y0 == y && y1 == y + h;
-    if (whole && w <= 4) {
-        auto* out = reinterpret_cast<uint32_t*>(data);
-        const uint32_t* in = src->pixels + static_cast<size_t>(y) * src->width + x;
-        for (int j = 0; j < h; ++j, out += w, in += src->width) {
-            for (int i = 0; i < w; ++i) out[i] = in[i];
-        }
-        return img;
-    }
-    for (int j = 0; j < h; ++j) {
-        auto* out = reinterpret_cast<uint32_t*>(data) + static_cast<size_t>(j) * w;
-        int sy = y + j;
-        if (sy < 0 || sy >= src->height || x0 == x1) {
-            std::memset(out, 0, static_cast<size_t>(w) * 4);
-            continue;
-        }
-        if (x0 > x) std::memset(out, 0, static_cast<size_t>(x0 - x) * 4);
-        std::memcpy(out + (x0 - x), src->pixels + static_cast<size_t>(sy) * src->width + x0,
-                    static_cast<size_t>(x1 - x0) * 4);
-        if (x + w > x1) std::memset(out + (x1 - x), 0, static_cast<size_t>(x + w - x1) * 4);
-    }
+    copy_out(*src, x, y, static_cast<int>(width), static_cast<int>(height),
+             reinterpret_cast<uint32_t*>(data), static_cast<size_t>(width));
     return img;
+}
+
+XImage* XGetSubImage(Display*, Drawable d, int x, int y, unsigned int width, unsigned int height,
+                     uint32_t, int, XImage* dest, int dest_x, int dest_y) {
+    Lock lock(g_mu);
+    DrawableImpl* src = lookup_buffer(d);
+    if (!src || !dest || !dest->data || dest->bits_per_pixel != 32 || dest->bytes_per_line % 4 ||
+        reinterpret_cast<uintptr_t>(dest->data) % 4 || dest_x < 0 || dest_y < 0 ||
+        width > kMaxImageSide || height > kMaxImageSide || int64_t(dest_x) + width > dest->width ||
+        int64_t(dest_y) + height > dest->height)
+        return nullptr;
+    const size_t stride = static_cast<size_t>(dest->bytes_per_line) / 4;
+    copy_out(
+        *src, x, y, static_cast<int>(width), static_cast<int>(height),
+        reinterpret_cast<uint32_t*>(dest->data) + static_cast<size_t>(dest_y) * stride + dest_x,
+        stride);
+    return dest;
 }
 
 int XPutImage(Display*, Drawable d, GC gc, XImage* img, int src_x, int src_y, int dest_x,

@@ -115,8 +115,8 @@ TEST_F(XlibImageDrawableTest, GetImageAtANegativeOriginFillsOutsideWithZero) {
 }
 
 // Boxes one to five pixels wide, inside the buffer and across its edges,
-// read back and put from an image whose rows are longer than the box (with
-// the top byte set, which a put clears).
+// read back (alone and into a larger image) and put from an image whose
+// rows are longer than the box (with the top byte set, which a put clears).
 TEST_F(XlibImageDrawableTest, NarrowAndWideBoxesGoBothWays) {
     struct Box {
         int x, y, w, h;
@@ -138,6 +138,29 @@ TEST_F(XlibImageDrawableTest, NarrowAndWideBoxesGoBothWays) {
             }
         }
         XDestroyImage(got);
+        // The same into a larger image at (1, 1): the rest of it stays.
+        std::vector<uint32_t> into(kSrcW * kSrcH, 0xEEEEEEu);
+        XImage* sub =
+            XCreateImage(d_, nullptr, 24, ZPixmap, 0, reinterpret_cast<char*>(into.data()), kSrcW,
+                         kSrcH, 32, kSrcW * 4);
+        ASSERT_EQ(XGetSubImage(d_, p, b.x, b.y, b.w, b.h, AllPlanes, ZPixmap, sub, 1, 1), sub);
+        for (int y = 0; y < kSrcH; ++y) {
+            for (int x = 0; x < kSrcW; ++x) {
+                const int px = b.x + x - 1, py = b.y + y - 1;
+                const bool in = x >= 1 && x <= b.w && y >= 1 && y <= b.h;
+                const bool on = px >= 0 && px < 10 && py >= 0 && py < 10;
+                const uint32_t want = !in  ? 0xEEEEEEu
+                                      : on ? static_cast<uint32_t>(px << 8 | py)
+                                           : 0u;
+                ASSERT_EQ(into[y * kSrcW + x], want) << "into " << x << "," << y;
+            }
+        }
+        EXPECT_EQ(
+            XGetSubImage(d_, p, b.x, b.y, b.w, b.h, AllPlanes, ZPixmap, sub, kSrcW - b.w + 1, 0),
+            nullptr)
+            << "not held whole";
+        sub->data = nullptr;
+        XDestroyImage(sub);
         std::vector<uint32_t> data(kSrcW * kSrcH);
         for (int i = 0; i < kSrcW * kSrcH; ++i) data[i] = 0xFF000000u | (0xA00000u + i);
         XImage* src =
