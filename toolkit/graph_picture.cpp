@@ -113,8 +113,11 @@ bool learn_dashes(XGraph& g, DashMask& m, int length, bool vertical) {
 
 namespace {
 
-// One rectangle's row y, [x0, x1), composed in place.
-void compose_row(const XGraphReadoutInk& ink, int y, int x0, int x1, std::uint32_t* row) {
+// One rectangle's row y, [x0, x1), composed into row from what it covers
+// there (under): the box's span of the row is all box, so only the rest
+// of the row is copied.
+void compose_row(const XGraphReadoutInk& ink, int y, int x0, int x1, const std::uint32_t* under,
+                 std::uint32_t* row) {
     const DashMask& v = g_dashes[0];
     const DashMask& h = g_dashes[1];
     auto set = [&](int from, int to, std::uint32_t pixel) {
@@ -122,6 +125,12 @@ void compose_row(const XGraphReadoutInk& ink, int y, int x0, int x1, std::uint32
         to = std::min(to, x1);
         if (from < to) std::fill(row + (from - x0), row + (to - x0), pixel);
     };
+    const XGraphBox& f = ink.fill;
+    const bool boxed = y >= f.y0 && y <= f.y1;
+    const int span0 = boxed ? std::clamp(f.x0, x0, x1) : x1;
+    const int span1 = boxed ? std::clamp(f.x1 + 1, span0, x1) : x1;
+    std::copy(under, under + (span0 - x0), row);
+    std::copy(under + (span1 - x0), under + (x1 - x0), row + (span1 - x0));
     if (ink.vx >= x0 && ink.vx < x1 && y >= ink.vy && y <= ink.vy + ink.vlength &&
         v.on[static_cast<std::size_t>(y - ink.vy)])
         row[ink.vx - x0] = ink.axis;
@@ -131,8 +140,7 @@ void compose_row(const XGraphReadoutInk& ink, int y, int x0, int x1, std::uint32
             if (h.on[static_cast<std::size_t>(x - ink.hx)]) row[x - x0] = ink.axis;
         }
     }
-    const XGraphBox& f = ink.fill;
-    if (y < f.y0 || y > f.y1) return;
+    if (!boxed) return;
     if (y == f.y0 || y == f.y1) {
         set(f.x0, f.x1 + 1, ink.axis);
         return;
@@ -163,10 +171,10 @@ bool xgraph_stamp_readout(XGraph& g, const XGraphReadoutInk& ink, const XRectang
     for (int k = 0; k < count; ++k) {
         const XRectangle& r = rects[k];
         if (r.width == 0 || r.height == 0) continue;
-        g_band.assign(under[k].begin(), under[k].end());
+        g_band.resize(under[k].size());
         for (int y = 0; y < r.height; ++y) {
-            compose_row(ink, r.y + y, r.x, r.x + r.width,
-                        g_band.data() + static_cast<std::size_t>(y) * r.width);
+            const std::size_t at = static_cast<std::size_t>(y) * r.width;
+            compose_row(ink, r.y + y, r.x, r.x + r.width, under[k].data() + at, g_band.data() + at);
         }
         put_pixels(g, g_band.data(), r.x, r.y, r.width, r.height);
     }
