@@ -788,6 +788,9 @@ static void frame_parts(FramePart out[kFrameParts]) {
     std::copy(parts, parts + kFrameParts, out);
 }
 
+// How far a glyph's pixels may reach beyond its advance.
+constexpr int kGlyphReach = 2;
+
 // Everything a widget's draw can touch: its rectangle; with rounding, the
 // card's rim and shadow around it; a label's text, and where it runs past
 // the right edge; an entry's last character that starts inside and ends
@@ -795,7 +798,8 @@ static void frame_parts(FramePart out[kFrameParts]) {
 // glyphs that reach beyond their advance.
 static Ink ink_of(const FramePart& p) {
     WidgetCommon& w = *p.widget;
-    const int m = p.kind != Kind::Label && xf::rounded_enabled() ? xf::shadow_margin() : 2;
+    const int m =
+        p.kind != Kind::Label && xf::rounded_enabled() ? xf::shadow_margin() : kGlyphReach;
     Ink ink{w.x0 - m, w.y0 - m, w.x1 + m, w.y1 + m, w.x0, w.y0, w.x1, w.y1};
     if (p.kind == Kind::Label) {
         // A label paints no background: only its lines' text.
@@ -859,6 +863,23 @@ static Ink ink_now(const FramePart& p, const Ink& drawn) {
     return ink_of(p);
 }
 
+// A label in its old place whose text alone changed damages only the
+// pieces of its line that changed; false when it cannot say.
+static bool add_label_changes(const FramePart& p, const Ink& drawn) {
+    constexpr int kPieces = 4;
+    const WidgetCommon& w = *p.widget;
+    if (drawn.wx0 != w.x0 || drawn.wy0 != w.y0 || drawn.wx1 != w.x1 || drawn.wy1 != w.y1)
+        return false;
+    XRectangle changed[kPieces];
+    const int n =
+        label_text_changes(static_cast<GtkLabel&>(*p.widget), kGlyphReach, changed, kPieces);
+    for (int k = 0; k < n; ++k) {
+        const XRectangle& r = changed[k];
+        xf::damage_add(g_damage, r.x, r.y, r.x + r.width, r.y + r.height);
+    }
+    return n >= 0;
+}
+
 // The damage of the changed widgets; false when nothing changed. The
 // graph says itself when it changes less than all it covers.
 static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFrameParts]) {
@@ -874,7 +895,8 @@ static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFramePar
                 xf::damage_add(g_damage, r.x, r.y, r.x + r.width, r.y + r.height);
             }
             if (n >= 0) continue;
-        } else if (!widget_look_changed(*parts[i].widget)) {
+        } else if (!widget_look_changed(*parts[i].widget) ||
+                   (parts[i].kind == Kind::Label && add_label_changes(parts[i], g_inks[i]))) {
             continue;
         }
         xf::damage_add(g_damage, g_inks[i].x0, g_inks[i].y0, g_inks[i].x1, g_inks[i].y1);

@@ -115,6 +115,26 @@ struct LinePlace {
     int top, left, width;
 };
 
+// The left edge of a line tw pixels wide. A line that fits the label only
+// without the padding gets the padding's room (centred in what is left)
+// rather than being cut.
+int line_left(const GtkLabel& l, int pad, int tw) {
+    const int room = l.x1 - l.x0;
+    const int line_pad = tw > room - 2 * pad && tw <= room ? (room - tw) / 2 : pad;
+    return std::max(l.x0 +
+                        xf::trunc_to_int(static_cast<double>(room - 2 * line_pad - tw) * l.halign) +
+                        line_pad,
+                    l.x0 + line_pad);
+}
+
+int line_height(const SStyle& style) {
+    return style.font ? xf::font_height(style.font) + 2 : 14;
+}
+
+int first_line_top(const GtkLabel& l, int lh, int n) {
+    return l.y0 + xf::trunc_to_int((l.y1 - l.y0 - static_cast<double>(lh) * n) * l.valign);
+}
+
 struct LabelLayout {
     std::string_view shown;
     int lh, yt, n;
@@ -123,24 +143,15 @@ struct LabelLayout {
         const std::string_view line =
             shown.substr(g_lines[i].begin, g_lines[i].end - g_lines[i].begin);
         const int tw = xf::text_width_cached(style.font, line);
-        // A line that fits the label only without the padding gets the
-        // padding's room (centred in what is left) rather than being cut.
-        const int room = l.x1 - l.x0;
-        const int line_pad = tw > room - 2 * pad && tw <= room ? (room - tw) / 2 : pad;
-        const int left = std::max(
-            l.x0 + xf::trunc_to_int(static_cast<double>(room - 2 * line_pad - tw) * l.halign) +
-                line_pad,
-            l.x0 + line_pad);
-        return {yt + lh * i, left, tw};
+        return {yt + lh * i, line_left(l, pad, tw), tw};
     }
 };
 
 LabelLayout layout_for(const GtkLabel& l, const SStyle& style) {
     const std::string_view shown = lay_out(l, style, g_shown, g_lines);
-    const int lh = style.font ? xf::font_height(style.font) + 2 : 14;
+    const int lh = line_height(style);
     const int n = static_cast<int>(g_lines.size());
-    const int yt = l.y0 + xf::trunc_to_int((l.y1 - l.y0 - static_cast<double>(lh) * n) * l.valign);
-    return {shown, lh, yt, n};
+    return {shown, lh, first_line_top(l, lh, n), n};
 }
 
 }  // namespace
@@ -169,6 +180,115 @@ bool label_ink(GtkLabel& l, int margin, int& x0, int& y0, int& x1, int& y1) {
     y1 = std::min(y1, l.y1);
     if (x0 >= x1 || y0 >= y1) x0 = x1 = l.x0, y0 = y1 = l.y0;
     return true;
+}
+
+namespace {
+
+// The shown texts now and as last drawn, for label_text_changes.
+std::string g_now_shown;
+std::string g_was_shown;
+
+bool plain_ascii(std::string_view s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// Two texts on one line that start at the same left edge, measured as
+// pieces: without kerning a piece's pixels depend on what precedes it only
+// through its pen position.
+struct TextPair {
+    XFontStruct* font;
+    std::string_view now, was;
+
+    int width(std::string_view s, std::size_t begin, std::size_t end) const {
+        return end > begin ? xf::text_width_uncached(font, s.substr(begin, end - begin)) : 0;
+    }
+    std::size_t next_difference(std::size_t from, std::size_t end) const {
+        while (from < end && now[from] == was[from]) ++from;
+        return from;
+    }
+    std::size_t next_agreement(std::size_t from, std::size_t end) const {
+        while (from < end && now[from] != was[from]) ++from;
+        return from;
+    }
+};
+
+// Equal bytes fewer than this between two runs of changed ones join them:
+// a box per run would only add clip rectangles.
+constexpr std::size_t kJoinGap = 4;
+
+}  // namespace
+
+int label_text_changes(GtkLabel& l, int margin, XRectangle* out, int max) {
+    const WidgetCommon::Drawn& d = l.drawn;
+    if (max <= 0 || l.look_changed || !d.valid || !l.visible || !d.visible ||
+        d.enabled != l.enabled || d.focused != l.focused || d.style_name != l.style_name ||
+        l.wrap || (l.selectable && l.sel_start >= 0))
+        return -1;
+    const SStyle style = widget_style(l);
+    if (!style.font) return -1;
+    TextPair t{style.font, l.text, d.text};
+    if (l.mnemonics) {
+        strip_mnemonics(l.text, g_now_shown);
+        strip_mnemonics(d.text, g_was_shown);
+        t.now = g_now_shown;
+        t.was = g_was_shown;
+    }
+    // Bytes beyond ASCII may be parts of one character, which cannot be
+    // measured apart.
+    if (!plain_ascii(t.now) || !plain_ascii(t.was)) return -1;
+    const int pad = xf::text_pad(xf::font_height(style.font));
+    const int w_now = t.width(t.now, 0, t.now.size());
+    const int w_was = t.width(t.was, 0, t.was.size());
+    const int left = line_left(l, pad, w_now);
+    const int lh = line_height(style);
+    const int top = first_line_top(l, lh, 1);
+    if (left != line_left(l, pad, w_was) || top + lh > l.y1) return -1;
+    int n = 0;
+    // Pixels [a, b) from the left edge, with the margin, cut to the label.
+    auto add = [&](int a, int b) {
+        const int x0 = std::max(left + a - margin, l.x0), x1 = std::min(left + b + margin, l.x1);
+        const int y0 = std::max(top - margin, l.y0), y1 = std::min(top + lh + margin, l.y1);
+        if (x0 >= x1 || y0 >= y1) return;
+        out[n++] = {static_cast<short>(x0), static_cast<short>(y0),
+                    static_cast<unsigned short>(x1 - x0), static_cast<unsigned short>(y1 - y0)};
+    };
+    const std::size_t shorter = std::min(t.now.size(), t.was.size());
+    std::size_t i = t.next_difference(0, shorter);
+    if (i == shorter && t.now.size() == t.was.size()) return 0;
+    int x = t.width(t.now, 0, i);  // the same in both texts
+    if (t.now.size() != t.was.size()) {
+        // One changed piece between the common ends; what follows it stays
+        // in place only when both texts are equally wide.
+        std::size_t same_end = 0;
+        while (same_end < shorter - i &&
+               t.now[t.now.size() - 1 - same_end] == t.was[t.was.size() - 1 - same_end])
+            ++same_end;
+        add(x, w_now == w_was ? w_now - t.width(t.now, t.now.size() - same_end, t.now.size())
+                              : std::max(w_now, w_was));
+        return n;
+    }
+    const std::size_t end = t.now.size();
+    while (i < end) {
+        std::size_t j = t.next_agreement(i, end);
+        // Join the runs that follow closely; the last box takes everything
+        // that is left.
+        for (std::size_t k; j < end && (k = t.next_difference(j, end)) < end &&
+                            (k - j < kJoinGap || n == max - 1);)
+            j = t.next_agreement(k, end);
+        const int piece_now = t.width(t.now, i, j), piece_was = t.width(t.was, i, j);
+        if (piece_now != piece_was) {
+            // Everything after the piece moved.
+            add(x, std::max(w_now, w_was));
+            return n;
+        }
+        add(x, x + piece_now);
+        const std::size_t k = t.next_difference(j, end);
+        x += piece_now + t.width(t.now, j, k);
+        i = k;
+    }
+    return n;
 }
 
 void GtkLabel::draw() {

@@ -34,3 +34,11 @@ struct GtkLabel : WidgetCommon {
 // empty box at its corner when no text is drawn). False when that is not
 // known this way (no font, or a selection to highlight).
 bool label_ink(GtkLabel&, int margin, int& x0, int& y0, int& x1, int& y1);
+
+// Where the label's draw changes pixels when its text alone changed since
+// its last draw: a box around each changed piece of its line (runs of
+// changed characters, joined when close, at most max), with margin pixels
+// more on every side, cut to the label's rectangle. Returns how many, or -1
+// when that is not known this way (anything but the text changed, wrapped
+// or selected text, no font, text beyond ASCII, a line that moves).
+int label_text_changes(GtkLabel&, int margin, XRectangle* out, int max);

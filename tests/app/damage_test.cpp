@@ -125,6 +125,11 @@ class DamageFrames : public apptest::ThemedWindowTest {
         show_sample();
     }
 
+    void status(const char* text) {
+        set_status(text);
+        draw_all();
+    }
+
     // A new size comes with an exposure of the whole window, which the
     // loop answers.
     void resize(int w, int h) {
@@ -261,6 +266,20 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
              set_status("short");
              draw_all();
          }},
+        // A label whose text alone changes redraws only the changed
+        // pieces of its line: runs of digits in place, more runs than it
+        // keeps boxes for, and pieces that grow or shrink and move the rest.
+        {"a status of figures", [&] { status("rate 1111/s avg 2222/s max 3333/s total 4444"); }},
+        {"its figures change in four places",
+         [&] { status("rate 1181/s avg 2922/s max 3303/s total 4445"); }},
+        {"more changed places than boxes",
+         [&] { status("rate 9189/s avg 9929/s max 3909/s total 9449"); }},
+        {"a piece grows wider in place",
+         [&] { status("rate WW89/s avg 9929/s max 3909/s total 9449"); }},
+        {"a piece grows narrower in place",
+         [&] { status("rate ii89/s avg 9929/s max 3909/s total 9449"); }},
+        {"the text grows", [&] { status("rate ii89/s avg 9929/s max 3909/s total 94490"); }},
+        {"the text shrinks", [&] { status("rate ii89/s avg 99/s max 3909/s total 94490"); }},
         {"selftest button", [&] { click(657, 562); }},
         {"example again", [&] { click(475, 562); }},
     };

@@ -219,4 +219,118 @@ TEST_F(Labels, DisabledColour) {
     EXPECT_EQ(q.count(0xC80000), 0);
 }
 
+// After a change of text alone, every pixel that differs from the old
+// text's lies inside the boxes label_text_changes gives, in a fixed and a
+// proportional font; pieces that keep their place leave the rest of the
+// line out of them.
+TEST_F(Labels, ATextChangeDamagesOnlyInsideItsBoxes) {
+    manager_.add_style_ex("wide", {255, 255, 255}, {255, 255, 255}, {0, 0, 0}, {0, 0, 0}, 0, 1,
+                          "-adobe-helvetica-medium-r-normal--14-*");
+    struct Case {
+        const char* style;
+        const char* before;
+        const char* after;
+        double halign;
+        int most_chars;  // the boxes at most this many characters wide; 0: no bound
+    };
+    const Case cases[] = {
+        {"", "rate 1111/s avg 2222/s", "rate 1181/s avg 2922/s", 0, 2},
+        {"", "rate 1111/s avg 2222/s", "rate 9999/s avg 9999/s", 0, 0},
+        {"", "a b c d e f g h i j", "A B C D E F G H I J", 0, 0},
+        {"", "1 and 2 and 3 and 4 and 5", "9 and 8 and 7 and 6 and 0", 0, 10},
+        {"", "total 999", "total 1000", 0, 4},
+        {"", "total 1000", "total 999", 0, 4},
+        {"", "", "from nothing", 0, 0},
+        {"", "to nothing", "", 0, 0},
+        {"", "centred 1111", "centred 1181", 0.5, 1},
+        {"wide", "rate 1111/s avg 2222/s", "rate 1181/s avg 2922/s", 0, 0},
+        {"wide", "rate iiii/s avg 2222/s", "rate WWWW/s avg 2222/s", 0, 0},
+        {"wide", "rate WWWW/s avg 2222/s", "rate iiii/s avg 2222/s", 0, 0},
+        {"wide", "mill ill", "mall ill", 0, 0},
+        {"wide", "&File menu", "&Film menu", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.style) + ": '" + c.before + "' -> '" + c.after + "'");
+        toolkit_test::clear_window();
+        GtkLabel l = label(20, 20, 400, 26);
+        l.style_name = c.style;
+        l.halign = c.halign;
+        l.set_text(c.before);
+        l.draw();
+        widget_look_drawn(l);
+        const toolkit_test::Pixels was = read_pixels(0, 0, 460, 60);
+        l.set_text(c.after);
+        XRectangle boxes[4];
+        const int n = label_text_changes(l, 2, boxes, 4);
+        ASSERT_GE(n, 0);
+        toolkit_test::clear_window();
+        l.draw();
+        const toolkit_test::Pixels now = read_pixels(0, 0, 460, 60);
+        int outside = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 460; ++x) {
+                if (was.at(x, y) == now.at(x, y)) continue;
+                bool in = false;
+                for (int k = 0; k < n; ++k)
+                    in = in || (x >= boxes[k].x && x < boxes[k].x + boxes[k].width &&
+                                y >= boxes[k].y && y < boxes[k].y + boxes[k].height);
+                outside += !in;
+            }
+        EXPECT_EQ(outside, 0) << "changed pixels outside the boxes";
+        int columns = 0;
+        for (int k = 0; k < n; ++k) columns += boxes[k].width;
+        const int char_w = xf::text_width_uncached(font_, "0");
+        if (c.most_chars > 0) {
+            EXPECT_LE(columns, c.most_chars * char_w + n * 4);
+        }
+    }
+}
+
+// Where more than the text changed, or the text is not measured piece by
+// piece, the boxes are not known and the caller falls back to the ink.
+TEST_F(Labels, TextChangesAreUnknownBeyondPlainText) {
+    struct Case {
+        const char* name;
+        void (*change)(GtkLabel&);
+    };
+    const Case cases[] = {
+        {"marked changed", [](GtkLabel& l) { l.mark_changed(); }},
+        {"hidden", [](GtkLabel& l) { l.visible = false; }},
+        {"disabled", [](GtkLabel& l) { l.enabled = false; }},
+        {"another style", [](GtkLabel& l) { l.style_name = "other"; }},
+        {"wrapped", [](GtkLabel& l) { l.wrap = true; }},
+        {"beyond ASCII", [](GtkLabel& l) { l.set_text("rate 12\xc3\xa9"); }},
+        {"a selection",
+         [](GtkLabel& l) {
+             l.selectable = true;
+             l.sel_start = 0;
+             l.sel_end = 2;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GtkLabel l = label(20, 20, 400, 26);
+        l.set_text("rate 1111");
+        l.draw();
+        widget_look_drawn(l);
+        l.set_text("rate 1211");
+        XRectangle boxes[4];
+        ASSERT_GE(label_text_changes(l, 2, boxes, 4), 0) << "the plain change is known";
+        c.change(l);
+        EXPECT_EQ(label_text_changes(l, 2, boxes, 4), -1);
+    }
+    // A centred line that changes its width moves.
+    GtkLabel centred = label(20, 20, 400, 26);
+    centred.halign = 0.5;
+    centred.set_text("centred 111");
+    centred.draw();
+    widget_look_drawn(centred);
+    centred.set_text("centred 1111");
+    XRectangle moved[4];
+    EXPECT_EQ(label_text_changes(centred, 2, moved, 4), -1) << "a line that moves";
+    GtkLabel never = label(20, 20, 400, 26);
+    XRectangle boxes[4];
+    EXPECT_EQ(label_text_changes(never, 2, boxes, 4), -1) << "never drawn";
+}
+
 }  // namespace
