@@ -863,16 +863,20 @@ static Ink ink_now(const FramePart& p, const Ink& drawn) {
     return ink_of(p);
 }
 
+// The damage of the changed widgets' old and new ink.
+static void add_inks(const Ink& drawn, const Ink& now) {
+    xf::damage_add(g_damage, drawn.x0, drawn.y0, drawn.x1, drawn.y1);
+    xf::damage_add(g_damage, now.x0, now.y0, now.x1, now.y1);
+}
+
 // A label in its old place whose text alone changed damages only the
-// pieces of its line that changed; false when it cannot say.
-static bool add_label_changes(const FramePart& p, const Ink& drawn) {
+// pieces of its line that changed, in at most max boxes; false when it
+// cannot say.
+static bool add_label_changes(const FramePart& p, int max) {
     constexpr int kPieces = 4;
-    const WidgetCommon& w = *p.widget;
-    if (drawn.wx0 != w.x0 || drawn.wy0 != w.y0 || drawn.wx1 != w.x1 || drawn.wy1 != w.y1)
-        return false;
     XRectangle changed[kPieces];
-    const int n =
-        label_text_changes(static_cast<GtkLabel&>(*p.widget), kGlyphReach, changed, kPieces);
+    const int n = label_text_changes(static_cast<GtkLabel&>(*p.widget), kGlyphReach, changed,
+                                     std::clamp(max, 1, kPieces));
     for (int k = 0; k < n; ++k) {
         const XRectangle& r = changed[k];
         xf::damage_add(g_damage, r.x, r.y, r.x + r.width, r.y + r.height);
@@ -881,11 +885,17 @@ static bool add_label_changes(const FramePart& p, const Ink& drawn) {
 }
 
 // The damage of the changed widgets; false when nothing changed. The
-// graph says itself when it changes less than all it covers.
+// graph says itself when it changes less than all it covers. Labels whose
+// text changed in place come last and share the room the others left: a
+// full list would join boxes far apart, and a box from one label's line
+// to another's covers the controls between them.
 static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFrameParts]) {
     g_damage.count = 0;
+    int texts[kFrameParts];
+    int text_count = 0;
     for (int i = 0; i < kFrameParts; ++i) {
         if (!parts[i].widget) continue;
+        const WidgetCommon& w = *parts[i].widget;
         now[i] = ink_now(parts[i], g_inks[i]);
         if (parts[i].kind == Kind::Graph) {
             XRectangle changed[kXGraphMaxChanges];
@@ -895,12 +905,19 @@ static bool collect_damage(const FramePart parts[kFrameParts], Ink now[kFramePar
                 xf::damage_add(g_damage, r.x, r.y, r.x + r.width, r.y + r.height);
             }
             if (n >= 0) continue;
-        } else if (!widget_look_changed(*parts[i].widget) ||
-                   (parts[i].kind == Kind::Label && add_label_changes(parts[i], g_inks[i]))) {
+        } else if (!widget_look_changed(w)) {
+            continue;
+        } else if (parts[i].kind == Kind::Label && g_inks[i].wx0 == w.x0 && g_inks[i].wy0 == w.y0 &&
+                   g_inks[i].wx1 == w.x1 && g_inks[i].wy1 == w.y1) {
+            texts[text_count++] = i;
             continue;
         }
-        xf::damage_add(g_damage, g_inks[i].x0, g_inks[i].y0, g_inks[i].x1, g_inks[i].y1);
-        xf::damage_add(g_damage, now[i].x0, now[i].y0, now[i].x1, now[i].y1);
+        add_inks(g_inks[i], now[i]);
+    }
+    for (int k = 0; k < text_count; ++k) {
+        const int i = texts[k];
+        const int room = (xf::Damage::kMaxRects - g_damage.count) / (text_count - k);
+        if (!add_label_changes(parts[i], room)) add_inks(g_inks[i], now[i]);
     }
     return g_damage.count > 0;
 }

@@ -220,9 +220,9 @@ TEST_F(Labels, DisabledColour) {
 }
 
 // After a change of text alone, every pixel that differs from the old
-// text's lies inside the boxes label_text_changes gives, in a fixed and a
-// proportional font; pieces that keep their place leave the rest of the
-// line out of them.
+// text's lies inside the boxes label_text_changes gives, up to four of them
+// or only one, in a fixed and a proportional font; pieces that keep their
+// place leave the rest of the line out of them.
 TEST_F(Labels, ATextChangeDamagesOnlyInsideItsBoxes) {
     manager_.add_style_ex("wide", {255, 255, 255}, {255, 255, 255}, {0, 0, 0}, {0, 0, 0}, 0, 1,
                           "-adobe-helvetica-medium-r-normal--14-*");
@@ -249,41 +249,44 @@ TEST_F(Labels, ATextChangeDamagesOnlyInsideItsBoxes) {
         {"wide", "mill ill", "mall ill", 0, 0},
         {"wide", "&File menu", "&Film menu", 0, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.style) + ": '" + c.before + "' -> '" + c.after + "'");
-        toolkit_test::clear_window();
-        GtkLabel l = label(20, 20, 400, 26);
-        l.style_name = c.style;
-        l.halign = c.halign;
-        l.set_text(c.before);
-        l.draw();
-        widget_look_drawn(l);
-        const toolkit_test::Pixels was = read_pixels(0, 0, 460, 60);
-        l.set_text(c.after);
-        XRectangle boxes[4];
-        const int n = label_text_changes(l, 2, boxes, 4);
-        ASSERT_GE(n, 0);
-        toolkit_test::clear_window();
-        l.draw();
-        const toolkit_test::Pixels now = read_pixels(0, 0, 460, 60);
-        int outside = 0;
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 460; ++x) {
-                if (was.at(x, y) == now.at(x, y)) continue;
-                bool in = false;
-                for (int k = 0; k < n; ++k)
-                    in = in || (x >= boxes[k].x && x < boxes[k].x + boxes[k].width &&
-                                y >= boxes[k].y && y < boxes[k].y + boxes[k].height);
-                outside += !in;
+    for (const int most_boxes : {4, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.style) + ": '" + c.before + "' -> '" + c.after + "' in " +
+                         std::to_string(most_boxes) + " boxes");
+            toolkit_test::clear_window();
+            GtkLabel l = label(20, 20, 400, 26);
+            l.style_name = c.style;
+            l.halign = c.halign;
+            l.set_text(c.before);
+            l.draw();
+            widget_look_drawn(l);
+            const toolkit_test::Pixels was = read_pixels(0, 0, 460, 60);
+            l.set_text(c.after);
+            XRectangle boxes[4];
+            const int n = label_text_changes(l, 2, boxes, most_boxes);
+            ASSERT_GE(n, 0);
+            ASSERT_LE(n, most_boxes);
+            toolkit_test::clear_window();
+            l.draw();
+            const toolkit_test::Pixels now = read_pixels(0, 0, 460, 60);
+            int outside = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 460; ++x) {
+                    if (was.at(x, y) == now.at(x, y)) continue;
+                    bool in = false;
+                    for (int k = 0; k < n; ++k)
+                        in = in || (x >= boxes[k].x && x < boxes[k].x + boxes[k].width &&
+                                    y >= boxes[k].y && y < boxes[k].y + boxes[k].height);
+                    outside += !in;
+                }
+            EXPECT_EQ(outside, 0) << "changed pixels outside the boxes";
+            int columns = 0;
+            for (int k = 0; k < n; ++k) columns += boxes[k].width;
+            const int char_w = xf::text_width_uncached(font_, "0");
+            if (c.most_chars > 0 && most_boxes == 4) {
+                EXPECT_LE(columns, c.most_chars * char_w + n * 4);
             }
-        EXPECT_EQ(outside, 0) << "changed pixels outside the boxes";
-        int columns = 0;
-        for (int k = 0; k < n; ++k) columns += boxes[k].width;
-        const int char_w = xf::text_width_uncached(font_, "0");
-        if (c.most_chars > 0) {
-            EXPECT_LE(columns, c.most_chars * char_w + n * 4);
         }
-    }
 }
 
 // Where more than the text changed, or the text is not measured piece by
