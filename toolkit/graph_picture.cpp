@@ -150,6 +150,21 @@ void compose_row(const XGraphReadoutInk& ink, int y, int x0, int x1, const std::
     set(f.x1, f.x1 + 1, ink.axis);
 }
 
+// The same for one pixel at (x, y) over what it covers there (under).
+std::uint32_t compose_pixel(const XGraphReadoutInk& ink, int x, int y, std::uint32_t under) {
+    const XGraphBox& f = ink.fill;
+    if (y >= f.y0 && y <= f.y1 && x >= f.x0 && x <= f.x1) {
+        return y == f.y0 || y == f.y1 || x == f.x0 || x == f.x1 ? ink.axis : ink.bg;
+    }
+    if (x == ink.vx && y >= ink.vy && y <= ink.vy + ink.vlength &&
+        g_dashes[0].on[static_cast<std::size_t>(y - ink.vy)])
+        return ink.axis;
+    if (y == ink.hy && x >= ink.hx && x <= ink.hx + ink.hlength &&
+        g_dashes[1].on[static_cast<std::size_t>(x - ink.hx)])
+        return ink.axis;
+    return under;
+}
+
 }  // namespace
 
 bool xgraph_stamp_readout(XGraph& g, const XGraphReadoutInk& ink, const XRectangle rects[],
@@ -171,10 +186,23 @@ bool xgraph_stamp_readout(XGraph& g, const XGraphReadoutInk& ink, const XRectang
     for (int k = 0; k < count; ++k) {
         const XRectangle& r = rects[k];
         if (r.width == 0 || r.height == 0) continue;
-        g_band.resize(under[k].size());
-        for (int y = 0; y < r.height; ++y) {
-            const std::size_t at = static_cast<std::size_t>(y) * r.width;
-            compose_row(ink, r.y + y, r.x, r.x + r.width, under[k].data() + at, g_band.data() + at);
+        // Grown only: a vector zero-fills what it grows by, and the three
+        // rectangles differ in size at every motion.
+        if (g_band.size() < under[k].size()) g_band.resize(under[k].size());
+        if (r.width <= 4) {
+            // A narrow rectangle (the vertical line's) pixel by pixel,
+            // without a call per row.
+            for (std::size_t i = 0; i < under[k].size(); ++i) {
+                const int x = r.x + static_cast<int>(i % r.width);
+                const int y = r.y + static_cast<int>(i / r.width);
+                g_band[i] = compose_pixel(ink, x, y, under[k][i]);
+            }
+        } else {
+            for (int y = 0; y < r.height; ++y) {
+                const std::size_t at = static_cast<std::size_t>(y) * r.width;
+                compose_row(ink, r.y + y, r.x, r.x + r.width, under[k].data() + at,
+                            g_band.data() + at);
+            }
         }
         put_pixels(g, g_band.data(), r.x, r.y, r.width, r.height);
     }
