@@ -523,6 +523,26 @@ static std::string summary_text() {
     return buf;
 }
 
+// "%.0fs" of t, written into buf without the general formatter, which took
+// most of a sample's work on its sixty labels: for t that rounds to a count
+// below 10^15 without a sign. nearbyint rounds as printf does (to nearest,
+// ties to even). False when it does not apply.
+static bool whole_seconds_text(double t, char (&buf)[32]) {
+    const double r = std::nearbyint(t);
+    if (!(r >= 0 && r < 1e15) || std::signbit(r)) return false;
+    auto v = static_cast<unsigned long long>(r);
+    char digits[16];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (int i = 0; i < n; ++i) buf[i] = digits[n - 1 - i];
+    buf[n] = 's';
+    buf[n + 1] = '\0';
+    return true;
+}
+
 // One label per value: when it was taken, in seconds since watching began;
 // whole seconds without decimals, others with one.
 // Written over the labels there were: their strings keep their buffers.
@@ -532,7 +552,8 @@ static void x_axis_labels(const std::vector<double>& times, std::vector<std::str
         const double t = times[i];
         const bool whole = std::fabs(t - std::round(t)) < 0.05 || std::fabs(t) >= 100;
         char buf[32];
-        std::snprintf(buf, sizeof buf, whole ? "%.0fs" : "%.1fs", t);
+        if (!whole || !whole_seconds_text(t, buf))
+            std::snprintf(buf, sizeof buf, whole ? "%.0fs" : "%.1fs", t);
         labels[i] = buf;
     }
 }

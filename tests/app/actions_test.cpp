@@ -64,6 +64,30 @@ TEST(Interval, AxisLabelsGiveEachSampleItsOwnTime) {
     EXPECT_TRUE(labels.empty());
 }
 
+// Whole seconds as printf writes them: rounded to the nearest, halves to
+// the even neighbour, and counts too large for a plain integer as well.
+TEST(Interval, AxisLabelsRoundWholeSecondsAsPrintfDoes) {
+    const std::pair<double, const char*> cases[] = {
+        {0.04, "0s"},
+        {0.96, "1s"},
+        {99.96, "100s"},
+        {100.5, "100s"},
+        {101.5, "102s"},
+        {123456.5, "123456s"},
+        {3599.97, "3600s"},
+        {999999999999999.0, "999999999999999s"},
+        {1e15, "1000000000000000s"},
+        {4503599627370497.0, "4503599627370497s"},
+        {1e17, "100000000000000000s"},
+    };
+    for (const auto& [t, text] : cases) {
+        std::vector<std::string> labels;
+        x_axis_labels({t}, labels);
+        ASSERT_EQ(labels.size(), 1u);
+        EXPECT_EQ(labels[0], text) << t;
+    }
+}
+
 // Which interval texts are marked as unusable: anything but one number
 // within 0.1 .. 60.
 TEST(Interval, UsableTextIsOneNumberInRange) {
