@@ -12,6 +12,7 @@
 
 #include "common/themes.h"
 #include "toolkit/xf.h"
+#include "toolkit/xf_inspect.h"
 
 namespace {
 
@@ -188,10 +189,38 @@ namespace {
 std::string g_now_shown;
 std::string g_was_shown;
 
+// ASCII without NUL, where the drawn text would end, and no longer than a
+// line any screen shows (its advances add up well inside an int).
 bool plain_ascii(std::string_view s) {
+    if (s.size() > 4096) return false;
     for (const char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
+}
+
+// The advance of every ASCII character of one font, each measured once.
+struct Advances {
+    XFontStruct* font;
+    Font fid;
+    int px[128];
+};
+std::vector<Advances> g_advances;
+
+// Without kerning a text is as wide as its characters' advances together,
+// so the pieces of a changed line need not go to the display one by one
+// at every sample. Null while caching is off or undecided: then every
+// width is asked for.
+const int* advances_of(XFontStruct* font) {
+    if (xf::no_cache() != 0) return nullptr;
+    for (const Advances& a : g_advances)
+        if (a.font == font && a.fid == font->fid) return a.px;
+    Advances a{font, font->fid, {}};
+    for (int c = 1; c < 128; ++c) {
+        const char ch = static_cast<char>(c);
+        a.px[c] = xf::text_width_uncached(font, std::string_view(&ch, 1));
+    }
+    g_advances.push_back(a);
+    return g_advances.back().px;
 }
 
 // Two texts on one line that start at the same left edge, measured as
@@ -199,10 +228,15 @@ bool plain_ascii(std::string_view s) {
 // through its pen position.
 struct TextPair {
     XFontStruct* font;
+    const int* advances;
     std::string_view now, was;
 
     int width(std::string_view s, std::size_t begin, std::size_t end) const {
-        return end > begin ? xf::text_width_uncached(font, s.substr(begin, end - begin)) : 0;
+        if (end <= begin) return 0;
+        if (!advances) return xf::text_width_uncached(font, s.substr(begin, end - begin));
+        int w = 0;
+        for (std::size_t i = begin; i < end; ++i) w += advances[static_cast<unsigned char>(s[i])];
+        return w;
     }
     std::size_t next_difference(std::size_t from, std::size_t end) const {
         while (from < end && now[from] == was[from]) ++from;
@@ -228,7 +262,7 @@ int label_text_changes(GtkLabel& l, int margin, XRectangle* out, int max) {
         return -1;
     const SStyle style = widget_style(l);
     if (!style.font) return -1;
-    TextPair t{style.font, l.text, d.text};
+    TextPair t{style.font, nullptr, l.text, d.text};
     if (l.mnemonics) {
         strip_mnemonics(l.text, g_now_shown);
         strip_mnemonics(d.text, g_was_shown);
@@ -236,8 +270,10 @@ int label_text_changes(GtkLabel& l, int margin, XRectangle* out, int max) {
         t.was = g_was_shown;
     }
     // Bytes beyond ASCII may be parts of one character, which cannot be
-    // measured apart.
+    // measured apart; a NUL ends what is drawn; a very long line is left
+    // to the ink.
     if (!plain_ascii(t.now) || !plain_ascii(t.was)) return -1;
+    t.advances = advances_of(style.font);
     const int pad = xf::text_pad(xf::font_height(style.font));
     const int w_now = t.width(t.now, 0, t.now.size());
     const int w_was = t.width(t.was, 0, t.was.size());

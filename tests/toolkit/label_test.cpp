@@ -303,6 +303,8 @@ TEST_F(Labels, TextChangesAreUnknownBeyondPlainText) {
         {"another style", [](GtkLabel& l) { l.style_name = "other"; }},
         {"wrapped", [](GtkLabel& l) { l.wrap = true; }},
         {"beyond ASCII", [](GtkLabel& l) { l.set_text("rate 12\xc3\xa9"); }},
+        {"a NUL byte", [](GtkLabel& l) { l.set_text(std::string("rate\0 1211", 10)); }},
+        {"a very long line", [](GtkLabel& l) { l.set_text("rate 1211" + std::string(5000, ' ')); }},
         {"a selection",
          [](GtkLabel& l) {
              l.selectable = true;
