@@ -4,6 +4,8 @@
 // xdotool and wmctrl on PATH.
 #include "e2e_session.h"
 
+#include "end_process.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -90,8 +92,7 @@ Session::~Session() {
     }
     if (reader_.joinable()) reader_.join();
     if (wm_pid_ > 0) {
-        kill(wm_pid_, SIGTERM);
-        waitpid(wm_pid_, nullptr, 0);
+        testsupport::end_process(wm_pid_);
     }
     if (!err_path_.empty()) std::remove(err_path_.c_str());
 }

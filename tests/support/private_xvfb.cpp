@@ -6,16 +6,14 @@
 // the server from resetting when its last client leaves, which would drop a
 // connection being opened at that moment.
 //
-// Xvfb can sleep through a SIGTERM: one it takes after its last look at its
-// termination flag, just before it waits for its clients, leaves it asleep
-// until a client or its screen-saver timer (ten minutes) wakes it. Each
-// further signal ends that wait, so the signal is repeated until the server
-// is gone.
+// Xvfb can sleep through a SIGTERM, so it is ended by end_process, which
+// repeats the signal.
 #include "private_xvfb.h"
+
+#include "end_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -29,9 +27,6 @@ constexpr int kFirstDisplay = 200;
 constexpr int kLastDisplay = 30000;
 constexpr int kAttempts = 20;
 constexpr int kReadyWaitMs = 20000;
-// How long a server may take to end before its SIGTERM is sent again; a
-// server that is going ends within milliseconds.
-constexpr int kTermRepeatMs = 1000;
 
 // ":N". Built by appending: GCC 12 at -O3 takes ":" + std::string for a
 // possibly overlapping memcpy and warns (a false -Wrestrict).
@@ -76,20 +71,6 @@ bool start_server(int number, const std::string& screen, pid_t* pid) {
     return false;
 }
 
-// Whether the server ends within `ms`: watched through its pidfd, or
-// without one by looking for its exit every few milliseconds (reaping it).
-bool ended_within(pid_t pid, int pidfd, int ms) {
-    if (pidfd >= 0) {
-        pollfd p = {pidfd, POLLIN, 0};
-        return poll(&p, 1, ms) > 0;
-    }
-    for (int waited = 0; waited < ms; waited += 10) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0) return true;
-        poll(nullptr, 0, 10);
-    }
-    return false;
-}
-
 }  // namespace
 
 PrivateXvfb::PrivateXvfb(const std::string& screen) {
@@ -105,15 +86,7 @@ PrivateXvfb::PrivateXvfb(const std::string& screen) {
 }
 
 PrivateXvfb::~PrivateXvfb() {
-    if (pid_ <= 0) return;
-    // Readable once the server has ended (called by number: glibc's wrapper
-    // is newer than some of the systems we build on).
-    const int gone = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    do {
-        ::kill(pid_, SIGTERM);
-    } while (!ended_within(pid_, gone, kTermRepeatMs));
-    if (gone >= 0) close(gone);
-    waitpid(pid_, nullptr, 0);
+    end_process(pid_);
 }
 
 void PrivateXvfb::kill_now() {
