@@ -48,6 +48,11 @@ struct XGraphRuns {
     std::vector<std::uint32_t> row_first;  // h + 1 entries: the first run of each row
     std::vector<std::uint32_t> end;        // per run: one past its last column
     std::vector<std::uint32_t> value;      // per run: its pixel value
+    // Rows alike in their widest run, top to bottom: group k's rows, from
+    // group_first[k] to group_first[k + 1], each hold group_value[k] over
+    // columns [group_x0[k], group_x1[k]), which are filled, not painted.
+    std::vector<std::uint32_t> group_first;  // groups + 1 entries
+    std::vector<std::uint32_t> group_x0, group_x1, group_value;
 };
 
 // What the graph keeps of itself (graph_picture.cpp): `panel`, the card

@@ -661,10 +661,9 @@ bool restore_base(XGraph& g, const SStyle& style, const xf::Damage& damage,
         xf::frame_damage() = frame;
         widget_clip_none(g);
     }
-    for (int i = 0; i < damage.count; ++i) {
-        const XRectangle& r = damage.rects[i];
-        xgraph_runs_put(g, runs, {r.x, r.y, r.x + r.width, r.y + r.height});
-    }
+    XGraphBox boxes[xf::Damage::kMaxRects];
+    for (int i = 0; i < damage.count; ++i) boxes[i] = box_of(damage.rects[i]);
+    xgraph_runs_put_all(g, runs, boxes, damage.count);
     return g.pictures.base_card;
 }
 

@@ -1,10 +1,12 @@
 // The graph's kept pictures, and the readout stamped over them.
 //
 // The panel and the ground under the data are kept as runs of one pixel
-// value per row (read back once from the window, painted back in bands
-// through an image); what the crosshair and readout cover, as a few small
-// boxes of pixels read from the window just before they are drawn over it
-// (graph.h says when each is valid). Puts go through a GC of their own: the
+// value per row (read back once from the window). They go back as fills
+// where a row's widest run covers a box's columns (the panel and the grid
+// lines across the plot, most of what a sample puts back), and in bands
+// through an image elsewhere. What the crosshair and readout cover is kept
+// as a few small boxes of pixels read from the window just before they are
+// drawn over it (graph.h says when each is valid). Puts go through a GC of their own: the
 // shared one carries the frame's clip.
 #include <algorithm>
 #include <cstdint>
@@ -273,6 +275,10 @@ bool xgraph_runs_take(XGraph& g, XGraphRuns& runs) {
     runs.row_first.clear();
     runs.end.clear();
     runs.value.clear();
+    runs.group_first.clear();
+    runs.group_x0.clear();
+    runs.group_x1.clear();
+    runs.group_value.clear();
     const int rows = std::max(1, kBandPixels / w);
     for (int top = 0; top < h; top += rows) {
         const int n = std::min(rows, h - top);
@@ -293,25 +299,42 @@ bool xgraph_runs_take(XGraph& g, XGraphRuns& runs) {
                 for (int x = 0; x < w; ++x)
                     row[x] = static_cast<std::uint32_t>(XGetPixel(img, x, y));
             }
+            std::uint32_t wide_x0 = 0, wide_x1 = 0, wide_value = 0;
             for (int x = 0; x < w;) {
                 const std::uint32_t v = row[x];
                 int e = x + 1;
                 while (e < w && row[e] == v) ++e;
                 runs.end.push_back(static_cast<std::uint32_t>(e));
                 runs.value.push_back(v);
+                if (static_cast<std::uint32_t>(e - x) > wide_x1 - wide_x0) {
+                    wide_x0 = static_cast<std::uint32_t>(x);
+                    wide_x1 = static_cast<std::uint32_t>(e);
+                    wide_value = v;
+                }
                 x = e;
+            }
+            const std::size_t groups = runs.group_x0.size();
+            if (groups == 0 || runs.group_x0[groups - 1] != wide_x0 ||
+                runs.group_x1[groups - 1] != wide_x1 ||
+                runs.group_value[groups - 1] != wide_value) {
+                runs.group_first.push_back(static_cast<std::uint32_t>(top + y));
+                runs.group_x0.push_back(wide_x0);
+                runs.group_x1.push_back(wide_x1);
+                runs.group_value.push_back(wide_value);
             }
         }
         XDestroyImage(img);
     }
     runs.row_first.push_back(static_cast<std::uint32_t>(runs.end.size()));
+    runs.group_first.push_back(static_cast<std::uint32_t>(h));
     runs.valid = true;
     return true;
 }
 
-void xgraph_runs_put(XGraph& g, const XGraphRuns& runs, XGraphBox b) {
-    if (!runs.valid || runs.w != g.x1 - g.x0 || runs.h != g.y1 - g.y0 || !cut(g, b)) return;
-    if (!gc_ready(g)) return;
+namespace {
+
+// The box (cut to the widget) painted from the runs through the band.
+void paint_runs(XGraph& g, const XGraphRuns& runs, XGraphBox b) {
     const int w = b.x1 - b.x0;
     const int rows = std::max(1, kBandPixels / w);
     const std::uint32_t left = static_cast<std::uint32_t>(b.x0 - g.x0);
@@ -334,5 +357,113 @@ void xgraph_runs_put(XGraph& g, const XGraphRuns& runs, XGraphBox b) {
             }
         }
         if (!put_pixels(g, g_band.data(), b.x0, top, w, n)) return;
+    }
+}
+
+// A box's rectangles waiting to be filled, by pixel value (a shaded panel
+// has a few dozen, one for each band of rows).
+struct Fill {
+    std::uint32_t value = 0;
+    std::vector<XRectangle> rects;
+};
+constexpr int kFillValues = 64;
+Fill g_fills[kFillValues];
+int g_fill_count = 0;
+
+void flush_fills(XGraph& g) {
+    for (int k = 0; k < g_fill_count; ++k) {
+        Fill& f = g_fills[k];
+        if (f.rects.empty()) continue;
+        // The put writes a word's colour alone; so does the fill.
+        XSetForeground(g.dpy, g.pictures.gc, f.value & 0xFFFFFF);
+        XFillRectangles(g.dpy, g.win, g.pictures.gc, f.rects.data(),
+                        static_cast<int>(f.rects.size()));
+        f.rects.clear();
+    }
+    g_fill_count = 0;
+}
+
+void add_fill(XGraph& g, std::uint32_t value, int x0, int y0, int x1, int y1) {
+    int k = 0;
+    while (k < g_fill_count && g_fills[k].value != value) ++k;
+    if (k == g_fill_count) {
+        if (g_fill_count == kFillValues) {
+            flush_fills(g);
+            k = 0;
+        }
+        g_fills[k].value = value;
+        g_fill_count = k + 1;
+    }
+    g_fills[k].rects.push_back({static_cast<short>(x0), static_cast<short>(y0),
+                                static_cast<unsigned short>(x1 - x0),
+                                static_cast<unsigned short>(y1 - y0)});
+}
+
+// Narrower than this, a row's part is painted with the rest of the row.
+constexpr int kFillWorth = 32;
+
+// Boxes to paint, the same columns row group after row group joined into
+// one (in widget coordinates).
+struct PaintLater {
+    XGraphBox box{0, 0, 0, 0};
+    bool have = false;
+    void add(XGraph& g, const XGraphRuns& runs, int x0, int x1, int y0, int y1) {
+        if (x0 >= x1) return;
+        if (have && box.x0 == x0 && box.x1 == x1 && box.y1 == y0) {
+            box.y1 = y1;
+            return;
+        }
+        flush(g, runs);
+        box = {x0, y0, x1, y1};
+        have = true;
+    }
+    void flush(XGraph& g, const XGraphRuns& runs) {
+        if (have) paint_runs(g, runs, {box.x0 + g.x0, box.y0 + g.y0, box.x1 + g.x0, box.y1 + g.y0});
+        have = false;
+    }
+};
+
+// A box cut to the widget: where a row group's widest run covers enough
+// of its columns, filled; the rest painted.
+void put_box(XGraph& g, const XGraphRuns& runs, const XGraphBox& b) {
+    const int bx0 = b.x0 - g.x0, bx1 = b.x1 - g.x0;
+    int y = b.y0 - g.y0;
+    const int end = b.y1 - g.y0;
+    std::size_t k =
+        static_cast<std::size_t>(std::upper_bound(runs.group_first.begin(), runs.group_first.end(),
+                                                  static_cast<std::uint32_t>(y)) -
+                                 runs.group_first.begin() - 1);
+    PaintLater left, right, whole;
+    for (; y < end; ++k) {
+        const int to = std::min(static_cast<int>(runs.group_first[k + 1]), end);
+        const int m0 = std::max(bx0, static_cast<int>(runs.group_x0[k]));
+        const int m1 = std::min(bx1, static_cast<int>(runs.group_x1[k]));
+        if (m1 - m0 >= kFillWorth) {
+            add_fill(g, runs.group_value[k], m0 + g.x0, y + g.y0, m1 + g.x0, to + g.y0);
+            left.add(g, runs, bx0, m0, y, to);
+            right.add(g, runs, m1, bx1, y, to);
+        } else {
+            whole.add(g, runs, bx0, bx1, y, to);
+        }
+        y = to;
+    }
+    left.flush(g, runs);
+    right.flush(g, runs);
+    whole.flush(g, runs);
+}
+
+}  // namespace
+
+void xgraph_runs_put_all(XGraph& g, const XGraphRuns& runs, const XGraphBox boxes[], int n) {
+    if (!runs.valid || runs.w != g.x1 - g.x0 || runs.h != g.y1 - g.y0) return;
+    if (!gc_ready(g)) return;
+    for (int i = 0; i < n; ++i) {
+        XGraphBox b = boxes[i];
+        if (!cut(g, b)) continue;
+        put_box(g, runs, b);
+        // One box's fills at a time: a fill notes rectangles close together
+        // as one changed area, and across boxes that area would take in
+        // what lies between them, uploaded for nothing.
+        flush_fills(g);
     }
 }

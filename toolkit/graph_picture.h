@@ -21,8 +21,10 @@ void xgraph_box_put(XGraph&, XGraphBox, const std::vector<std::uint32_t>& pixels
 // The widget's rectangle as the window shows it now, kept as runs; false
 // when it cannot be read.
 bool xgraph_runs_take(XGraph&, XGraphRuns&);
-// The box, cut to the widget's rectangle, from kept runs onto the window.
-void xgraph_runs_put(XGraph&, const XGraphRuns&, XGraphBox);
+// The boxes, each cut to the widget's rectangle, from kept runs onto the
+// window: where a row's widest run covers enough of a box, filled (one
+// request per colour for each box), the rest painted through an image.
+void xgraph_runs_put_all(XGraph&, const XGraphRuns&, const XGraphBox boxes[], int n);
 
 inline constexpr bool kXGraphVertical = true;
 
