@@ -11,6 +11,7 @@
 // does; everything is cut by the clip region.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -341,13 +342,26 @@ int XFillRectangles(Display*, Drawable d, GC gc, XRectangle* rects, int n) {
     DrawableImpl* target = lookup_buffer(d);
     _XGC* g = gc_or_default(gc);
     if (!target || !g) return 1;
-    Applied applied = apply_gc(*target, *g, Fill::kBrush);
+    // Without a clip, FillRect's solid brush sets every pixel of a rectangle
+    // in the buffer to the foreground: they are set straight, without a GDI
+    // call each (a shaded graph panel goes back as some hundred rectangles).
+    const bool straight = !g->clip_mask && !g->has_clip_rects;
+    std::optional<Applied> applied;
+    if (straight) {
+        GdiFlush();  // GDI may still be drawing into the buffer
+    } else {
+        applied.emplace(*target, *g, false);  // the brush, not hollow
+    }
     RECT box = {0, 0, 0, 0};  // around the latest rectangles close together
     for (int i = 0; i < n; ++i) {
         const RECT r = {rects[i].x, rects[i].y, rects[i].x + rects[i].width,
                         rects[i].y + rects[i].height};
         if (r.right <= r.left || r.bottom <= r.top) continue;
-        FillRect(target->memory_dc, &r, applied.brush());
+        if (straight) {
+            set_pixels(*target, r.left, r.top, r.right, r.bottom, g->foreground & 0xFFFFFF);
+        } else {
+            FillRect(target->memory_dc, &r, applied->brush());
+        }
         if (box.right <= box.left) {
             box = r;
             continue;

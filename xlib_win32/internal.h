@@ -162,7 +162,11 @@ void note_drawn(DrawableImpl&, const _XGC&, const RECT* bounds = nullptr);
 bool make_dib(DrawableImpl&, int width, int height);
 void resize_dib(DrawableImpl&, int width, int height);
 void free_dib(DrawableImpl&);
+// Fills [x0, x1) x [y0, y1), cut to the buffer, and notes it changed.
 void fill_pixels(DrawableImpl&, int x0, int y0, int x1, int y1, uint32_t pixel);
+// The same without the note (the caller notes what it wrote); false when
+// nothing of it lies in the buffer.
+bool set_pixels(DrawableImpl&, int x0, int y0, int x1, int y1, uint32_t pixel);
 void present(DrawableImpl&);  // whole buffer to the native window
 void present_flushed();       // what XFlush asked for: changed, mapped windows
 // A captionless popup covering the screen, as Windows programs go full

@@ -6,6 +6,7 @@
 // present() (flush, map, repaint). Ids are indices into g_drawables plus 1;
 // records are only appended until XCloseDisplay.
 #include <algorithm>
+#include <cstring>
 
 #include "internal.h"
 
@@ -194,17 +195,33 @@ void resize_dib(DrawableImpl& d, int width, int height) {
     changed_everything(d);
 }
 
-// Fills [x0, x1) x [y0, y1), cut to the buffer.
-void fill_pixels(DrawableImpl& d, int x0, int y0, int x1, int y1, uint32_t pixel) {
+namespace {
+
+// Four words a store, so that the compiler keeps a row at memset speed.
+void set_row(uint32_t* row, int n, uint32_t pixel) {
+    const uint32_t four[4] = {pixel, pixel, pixel, pixel};
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(row + i, four, sizeof four);
+    for (; i < n; ++i) row[i] = pixel;
+}
+
+}  // namespace
+
+bool set_pixels(DrawableImpl& d, int x0, int y0, int x1, int y1, uint32_t pixel) {
     x0 = std::max(x0, 0);
     y0 = std::max(y0, 0);
     x1 = std::min(x1, d.width);
     y1 = std::min(y1, d.height);
-    if (!d.pixels || x0 >= x1 || y0 >= y1) return;
-    note_changed(d, RECT{x0, y0, x1, y1});
-    for (int y = y0; y < y1; ++y) {
-        std::fill_n(d.pixels + static_cast<size_t>(y) * d.width + x0, x1 - x0, pixel);
-    }
+    if (!d.pixels || x0 >= x1 || y0 >= y1) return false;
+    for (int y = y0; y < y1; ++y)
+        set_row(d.pixels + static_cast<size_t>(y) * d.width + x0, x1 - x0, pixel);
+    return true;
+}
+
+void fill_pixels(DrawableImpl& d, int x0, int y0, int x1, int y1, uint32_t pixel) {
+    if (set_pixels(d, x0, y0, x1, y1, pixel))
+        note_changed(d, RECT{std::max(x0, 0), std::max(y0, 0), std::min(x1, d.width),
+                             std::min(y1, d.height)});
 }
 
 void present_flushed() {
