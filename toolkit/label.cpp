@@ -136,6 +136,21 @@ int first_line_top(const GtkLabel& l, int lh, int n) {
     return l.y0 + xf::trunc_to_int((l.y1 - l.y0 - static_cast<double>(lh) * n) * l.valign);
 }
 
+// Through the label's own record where its one line changes from sample to
+// sample; through the shared cache while caching is off or undecided, for
+// wrapped lines and without a font.
+int line_text_width(const GtkLabel& l, XFontStruct* font, std::string_view line) {
+    if (!font || l.wrap || xf::no_cache() != 0) return xf::text_width_cached(font, line);
+    GtkLabel::LineWidth& kept = l.line_width;
+    if (!kept.valid || kept.font != font->fid || kept.text != line) {
+        kept.width = xf::text_width_uncached(font, line);
+        kept.text.assign(line);
+        kept.font = font->fid;
+        kept.valid = true;
+    }
+    return kept.width;
+}
+
 struct LabelLayout {
     std::string_view shown;
     int lh, yt, n;
@@ -143,7 +158,7 @@ struct LabelLayout {
     LinePlace place(const GtkLabel& l, const SStyle& style, int pad, int i) const {
         const std::string_view line =
             shown.substr(g_lines[i].begin, g_lines[i].end - g_lines[i].begin);
-        const int tw = xf::text_width_cached(style.font, line);
+        const int tw = line_text_width(l, style.font, line);
         return {yt + lh * i, line_left(l, pad, tw), tw};
     }
 };

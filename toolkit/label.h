@@ -18,6 +18,17 @@ struct GtkLabel : WidgetCommon {
     std::int32_t sel_end = -1;
     Srgb disabled_rgb;
     Srgb selection_rgb = {160, 190, 230};
+    // The width of the one line of an unwrapped label as last measured: a
+    // text that changes at every sample is measured once per change, not
+    // kept in the shared width cache, which would grow by an entry (an
+    // allocation) at each.
+    struct LineWidth {
+        Font font = 0;
+        bool valid = false;
+        std::string text;
+        int width = 0;
+    };
+    mutable LineWidth line_width;
 
     GtkLabel(Display*, int screen, Window, GC, SStyle_Manager*, int x, int y, int w, int h);
 

@@ -24,6 +24,7 @@
 #include "toolkit/entry.h"
 #include "toolkit/graph.h"
 #include "toolkit/label.h"
+#include "toolkit/xf_inspect.h"
 
 namespace {
 
@@ -194,6 +195,25 @@ class FrameAllocations : public toolkit_test::DisplayTest,
     SStyle_Manager m_;
     DesignGuard guard_;
 };
+
+// A label whose text is new at every frame, as a sample's figures are:
+// its frames allocate nothing of their own and leave the shared width
+// cache as it was.
+TEST_P(FrameAllocations, ALabelWithANewTextEveryFrameAllocatesNothing) {
+    GtkLabel info(dpy(), 0, win(), gc(), &m_, 20, 140, 600, 26);
+    char text[64];
+    auto frame = [&](int i) {
+        std::snprintf(text, sizeof text, "ctx switches: %9d/s  total: %12d", 1000 + 37 * i,
+                      5000000 + 7 * i);
+        info.set_text(text);
+        return alloc_count::allocations_in([&] { info.draw(); });
+    };
+    frame(0);
+    frame(1);
+    const std::size_t kept = xf::text_width_cache_size();
+    for (int i = 2; i < 6; ++i) EXPECT_EQ(frame(i), 0) << "frame " << i;
+    EXPECT_EQ(xf::text_width_cache_size(), kept);
+}
 
 TEST_P(FrameAllocations, LabelsAllocateNothingOfTheirOwn) {
     GtkLabel title(dpy(), 0, win(), gc(), &m_, 20, 10, 400, 26);
