@@ -1,5 +1,6 @@
 // Window life and the server's window events: creation and placement,
-// titles, a window manager's close request, resizing and partial exposure.
+// titles, a window manager's close request, resizing and partial exposure,
+// a window's own DC.
 // A second connection plays the window manager.
 #include <gtest/gtest.h>
 
@@ -144,6 +145,37 @@ TEST_F(WindowEventsTest, DestroyedHandlesAreRejected) {
     EXPECT_EQ(GetDC(gone), nullptr);
     EXPECT_EQ(GetWindowLongPtrW(gone, GWLP_USERDATA), 0);
     EXPECT_FALSE(PostMessageW(gone, WM_USER, 0, 0));
+}
+
+// A CS_OWNDC window hands out one DC, whose state outlives ReleaseDC, until
+// the window goes; another class's GetDC starts from the defaults each time.
+TEST_F(WindowEventsTest, OwnDcWindowKeepsOneDcWithItsStateUntilDestroyed) {
+    register_class(L"OwnDcTest", CS_OWNDC);
+    HWND own = open_window(peer_, L"OwnDcTest", kX + 20, kY + 20, kW, kH);
+    ASSERT_NE(own, nullptr);
+    struct Case {
+        HWND hwnd;
+        bool kept;
+    };
+    for (const Case& c : {Case{own, true}, Case{hwnd_, false}}) {
+        HDC first = GetDC(c.hwnd);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(SetTextColor(first, RGB(1, 2, 3)), RGB(0, 0, 0));
+        EXPECT_EQ(ReleaseDC(c.hwnd, first), 1);
+        HDC again = GetDC(c.hwnd);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(SetTextColor(again, RGB(0, 0, 0)), c.kept ? RGB(1, 2, 3) : RGB(0, 0, 0))
+            << (c.kept ? "own DC" : "common DC");
+        if (c.kept) {
+            EXPECT_EQ(again, first);
+            EXPECT_FALSE(DeleteDC(again)) << "only the window deletes its own DC";
+        }
+        EXPECT_EQ(ReleaseDC(c.hwnd, again), 1);
+    }
+    HDC dc = GetDC(own);
+    ASSERT_TRUE(DestroyWindow(own));
+    EXPECT_EQ(SetTextColor(dc, RGB(0, 0, 0)), CLR_INVALID);
+    EXPECT_EQ(GetDC(own), nullptr);
 }
 
 TEST_F(WindowEventsTest, UserDataSlotKeepsItsValue) {

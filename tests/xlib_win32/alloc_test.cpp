@@ -228,10 +228,10 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
     DeleteObject(first_only);
 }
 
-// A flush copies a mapped window's changed buffer to the window through a
-// window DC of its own (GetDC, BitBlt, ReleaseDC), and that is all it
-// allocates; a buffer the window already shows is not copied again.
-TEST_F(XlibAllocations, FlushAllocatesOnlyTheWindowDc) {
+// A flush copies a mapped window's changed buffer to the window through the
+// window's own DC (GetDC, BitBlt, ReleaseDC) and allocates nothing, the
+// upload included; a buffer the window already shows is not copied again.
+TEST_F(XlibAllocations, FlushAllocatesNothingOnceWarm) {
     Window w = XCreateSimpleWindow(d_, QZXRootWindow(d_, 0), 3000, 0, kW, kH, 0, 0, 0xFFFFFF);
     XMapWindow(d_, w);
     const xlib_win32::DrawableImpl* win = xlib_win32::lookup_buffer(w);
@@ -267,6 +267,7 @@ TEST_F(XlibAllocations, FlushAllocatesOnlyTheWindowDc) {
     });
     std::printf("flush, one window    %ld allocations (its Win32 calls: %ld)\n", xlib, gdi);
     EXPECT_EQ(xlib, gdi);
+    EXPECT_EQ(xlib, 0) << "a frame's present makes no DC";
     XDestroyWindow(d_, w);
 }
 

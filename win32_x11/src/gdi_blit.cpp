@@ -141,6 +141,12 @@ bool present_directly(DcObj& dst, const DcObj* src, DWORD rop, int x, int y, int
     const Surface& bs = b.surface;
     if (bs.width != ws->surface.width || bs.height != ws->surface.height || bs.stride != bs.width)
         return false;
+    if (ws->shown == &b && !dst.has_clip) {
+        // A frame's present: marking the rectangle needs no region.
+        dc_touch(dst, RECT{int(clamp_coord(x)), int(clamp_coord(y)),
+                           int(clamp_coord(int64_t(x) + w)), int(clamp_coord(int64_t(y) + h))});
+        return true;
+    }
     pixman_region32_t area;
     region_init_box(&area, x, y, int64_t(x) + w, int64_t(y) + h);
     pixman_region32_t all;

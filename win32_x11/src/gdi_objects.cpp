@@ -347,7 +347,7 @@ HDC WINAPI CreateCompatibleDC(HDC) {
 
 BOOL WINAPI DeleteDC(HDC h) {
     DcObj* dc = as_dc(h);
-    if (!dc) return FALSE;
+    if (!dc || dc->window_own) return FALSE;
     delete_dc(dc);
     return TRUE;
 }

@@ -133,10 +133,11 @@ struct DcObj : GdiObject {
     int rop2 = 13;            // R2_COPYPEN
     COLORREF text_color = 0;
     COLORREF bk_color = 0xffffff;
-    int bk_mode = 2;         // OPAQUE
-    UINT text_align = 0;     // TA_LEFT | TA_TOP
-    POINT pos = {0, 0};      // MoveToEx's current position
-    bool is_screen = false;  // GetDC(NULL): draws nowhere
+    int bk_mode = 2;          // OPAQUE
+    UINT text_align = 0;      // TA_LEFT | TA_TOP
+    POINT pos = {0, 0};       // MoveToEx's current position
+    bool is_screen = false;   // GetDC(NULL): draws nowhere
+    bool window_own = false;  // a CS_OWNDC window's: DestroyWindow deletes it
     // The surface cut by the clip region, kept between calls (the drawing
     // module's cache). It is rebuilt when the surface, has_clip or the clip
     // region's rectangles change, so code that sets `clip` itself need not

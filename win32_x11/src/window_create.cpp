@@ -90,6 +90,10 @@ HWND WINAPI CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, D
     xcb_flush(x->c);
 
     HWND hwnd = window_handle(win);
+    if (cls.style & CS_OWNDC) {
+        win->own_dc = dc_create_for_window(hwnd, &win->present);
+        if (DcObj* dc = as_dc(win->own_dc)) dc->window_own = true;
+    }
     CREATESTRUCTW cs = {param, instance,   menu,    parent, h, w, py, px, static_cast<LONG>(style),
                         title, class_name, ex_style};
     LPARAM lp = reinterpret_cast<LPARAM>(&cs);
@@ -116,6 +120,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
         xcb_destroy_window(x->c, w->xid);
         xcb_flush(x->c);
     }
+    if (w->own_dc) dc_release(w->own_dc);
+    w->own_dc = nullptr;
     present_release(*w);
     return TRUE;
 }

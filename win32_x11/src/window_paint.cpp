@@ -3,8 +3,10 @@
 //
 // A window DC draws into the window's presentation buffer; what it touches
 // is uploaded when the owning thread next looks at its queue. A paint DC is
-// clipped to the area being repainted, as Win32's is. GetDC(NULL), the screen
-// DC, belongs to the GDI module.
+// clipped to the area being repainted, as Win32's is. A CS_OWNDC window's
+// GetDC returns the DC the window was made with, so a frame makes no DC;
+// its paint DCs are still made per paint. GetDC(NULL), the screen DC,
+// belongs to the GDI module.
 #include "window_paint.h"
 
 #include "message_queue.h"
@@ -81,7 +83,8 @@ BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* ps) {
 HDC WINAPI GetDC(HWND hwnd) {
     if (!hwnd) return screen_dc_get();
     WindowObj* w = window_from(hwnd);
-    return w ? dc_create_for_window(hwnd, &w->present) : nullptr;
+    if (!w) return nullptr;
+    return w->own_dc ? w->own_dc : dc_create_for_window(hwnd, &w->present);
 }
 
 int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
@@ -92,7 +95,8 @@ int WINAPI ReleaseDC(HWND hwnd, HDC hdc) {
     // asleep in a long wait (Win32 shows such drawing at once too).
     WindowObj* w = window_from(hwnd);
     if (w && w->queue.get() != &current_queue()) present_upload(*w);
-    dc_release(hdc);
+    // A window's own DC stays, with what is selected into it.
+    if (!w || w->own_dc != hdc) dc_release(hdc);
     return 1;
 }
 

@@ -39,6 +39,9 @@ struct WindowObj {
 
     // Owner thread (or whoever the caller serialises with).
     WindowSurface present;
+    // CS_OWNDC: the one DC GetDC hands out, made with the window and kept
+    // with its state until the window goes.
+    HDC own_dc = nullptr;
     // Shown but not yet exposed by the server: an upload now could be lost
     // (a window manager maps the frame later) or repeated by the exposure
     // that follows, so what is drawn waits for it.
