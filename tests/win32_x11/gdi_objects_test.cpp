@@ -487,6 +487,25 @@ TEST(GdiWindowDc, DrawingRecordsTheChangedAreaForTheUpload) {
     FillRect(dc, &across, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     FillRect(dc, &down, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     EXPECT_EQ(ws.dirty.count, 2);
+    // A box drawn again a little further on, overlapping its old place, goes
+    // up as one rectangle: the bounds are fewer pixels than the two. Boxes
+    // overlapping by a corner, whose bounds would be more, stay two.
+    struct Pair {
+        RECT first, second;
+        int count;
+    };
+    for (const Pair& p :
+         {Pair{{2, 2, 12, 6}, {5, 2, 15, 6}, 1}, Pair{{2, 2, 12, 4}, {2, 4, 12, 9}, 1},
+          Pair{{0, 0, 10, 2}, {8, 1, 18, 9}, 2}}) {
+        ws.dirty.clear();
+        FillRect(dc, &p.first, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        FillRect(dc, &p.second, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ASSERT_EQ(ws.dirty.count, p.count) << p.second.left << "," << p.second.top;
+        if (p.count == 1) {
+            EXPECT_TRUE(rect_is(ws.dirty.r[0],
+                                {p.first.left, p.first.top, p.second.right, p.second.bottom}));
+        }
+    }
     // Drawing entirely outside the buffer changes nothing.
     ws.dirty.clear();
     MoveToEx(dc, -50, -5, nullptr);

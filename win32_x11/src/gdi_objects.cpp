@@ -251,6 +251,16 @@ void DirtyRects::add(RECT n) {
         }
         ++i;
     }
+    // Two whose bounds hold no more pixels than both (a moved box overlapping
+    // its old place, rows stacked) go up as one request.
+    for (int i = 0; i < count; ++i) {
+        const RECT joined = bounds_of(r[i], n);
+        if (area_of(joined) <= area_of(r[i]) + area_of(n)) {
+            r[i] = r[--count];
+            add(joined);
+            return;
+        }
+    }
     if (count < kMax) {
         r[count++] = n;
         return;

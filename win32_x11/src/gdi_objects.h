@@ -91,7 +91,8 @@ struct FontObj : GdiObject {
 
 // Areas changed since the last upload: a few rectangles, which may overlap.
 // One already covered adds nothing, one that covers listed ones replaces
-// them; when the list is full a new one joins the one whose bounds it grows
+// them, one whose bounds with a listed one are no larger than the two joins
+// it; when the list is full a new one joins the one whose bounds it grows
 // least. So a frame that changes a few separate areas (widgets, a
 // crosshair's two lines) uploads those, not the box around them.
 struct DirtyRects {
