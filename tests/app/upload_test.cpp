@@ -146,6 +146,10 @@ class UploadPerFrame : public apptest::ThemedWindowTest {
     // Pixels where the server's copy of the window differs from the buffer;
     // -1 when either cannot be read.
     long server_mismatches() {
+        // The server keeps each client's requests in order, not ours against
+        // the peer's: a read from the peer may come before the upload that
+        // was sent first, unless the upload has been carried out.
+        w32x::x11_route_barrier();
         const std::vector<std::uint32_t> want = buffer_pixels();
         auto* img = xcb_get_image_reply(
             peer_->c(),
