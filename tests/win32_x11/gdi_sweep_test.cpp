@@ -203,6 +203,85 @@ TEST(GdiSweep, ClippedAndMovedDrawingsAgree) {
     }
 }
 
+// The damage of a graph's sample: side-by-side strips of different rows,
+// some apart, so the region has many bands of several rectangles each and
+// spans cross from band to band and from strip to strip.
+HRGN strip_clip() {
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    for (int k = 0; k < 8; ++k) {
+        const int x0 = 4 + k * 14, x1 = x0 + 14 - (k % 3 == 2 ? 3 : 0);
+        HRGN r = CreateRectRgn(x0, 3 + (k * 13) % 30, x1, 50 + (k * 17) % 40);
+        CombineRgn(clip, clip, r, RGN_OR);
+        DeleteObject(r);
+    }
+    return clip;
+}
+
+TEST(GdiSweep, StripClipsCutLikeTheirRectangles) {
+    constexpr int kW = 124, kH = 96;
+    constexpr UINT kSeries = PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER;
+    struct Case {
+        Op op;
+        int rop;
+        UINT pen_style;
+        int pen_width;
+        std::vector<POINT> pts;
+    };
+    const Case kCases[] = {
+        {Op::wide_polyline,
+         R2_COPYPEN,
+         kSeries,
+         2,
+         {{0, 40}, {20, 90}, {35, 2}, {70, 80}, {90, 10}, {123, 60}}},
+        {Op::wide_polyline,
+         R2_XORPEN,
+         kSeries,
+         2,
+         {{2, 90}, {30, 5}, {60, 92}, {64, 1}, {100, 88}, {120, 3}}},
+        {Op::wide_polyline,
+         R2_NOTXORPEN,
+         PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_ROUND,
+         7,
+         {{10, 0}, {110, 95}, {12, 94}}},
+        {Op::line, R2_COPYPEN, PS_SOLID, 1, {{33, 0}, {33, 96}}},
+        {Op::line, R2_XORPEN, PS_SOLID, 1, {{0, 20}, {124, 77}}},
+        // Its right side starts inside the rectangle that cut the top edge
+        // and runs on below it.
+        {Op::rectangle, R2_COPYPEN, PS_SOLID, 1, {{6, 10}, {80, 62}}},
+        {Op::rectangle, R2_NOTCOPYPEN, PS_DASH, 1, {{17, 1}, {103, 93}}},
+    };
+    for (const Case& c : kCases) {
+        Drawing d{};
+        d.op = c.op, d.rop = c.rop, d.pen_style = c.pen_style, d.pen_width = c.pen_width;
+        d.n_pts = int(c.pts.size());
+        std::copy(c.pts.begin(), c.pts.end(), d.pts);
+        d.pen_color = RGB(0x40, 0x80, 0xc0);
+        d.null_brush = d.opaque = true;
+        Dib plain(kW, kH), clipped(kW, kH);
+        std::mt19937 g(7);
+        random_fill(plain, g);
+        std::vector<uint32_t> before(plain.px, plain.px + kW * kH);
+        std::copy(before.begin(), before.end(), clipped.px);
+        HRGN clip = strip_clip();
+        SelectClipRgn(clipped.dc, clip);
+        DeleteObject(clip);
+        d.run(plain.dc, 0, 0);
+        d.run(clipped.dc, 0, 0);
+        int wrong = 0, inside = 0, outside = 0;  // drawn pixels in and out of the clip
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const bool in = in_clip(clipped.dc, x, y);
+                const uint32_t was = before[size_t(y * kW + x)];
+                wrong += clipped.at(x, y) != (in ? plain.at(x, y) : was);
+                (in ? inside : outside) += plain.at(x, y) != was;
+            }
+        EXPECT_EQ(wrong, 0) << kOpNames[int(d.op)] << " rop " << d.rop << " width " << d.pen_width;
+        // Each drawing crosses the clip's edges.
+        EXPECT_GT(inside, 0) << kOpNames[int(d.op)];
+        EXPECT_GT(outside, 0) << kOpNames[int(d.op)];
+    }
+}
+
 TEST(GdiSweep, BitBltCopiesFromASnapshot) {
     int failures = 0;
     auto [first, end] = testsupport::sweep_iterations(2000);

@@ -206,36 +206,83 @@ void paint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
 
 namespace {
 
-// Writes the part of span b inside clip rectangle c with write(row, count)
-// and grows `touched` by it.
+// Cuts spans by a clip region's rectangles, which come in bands of equal
+// rows sorted by row, each band's rectangles sorted by column. A stroke's
+// spans mostly continue the last one a row further down, so the rectangle
+// that held the last span is tried first, then the band it was found in;
+// only a span elsewhere looks its band up. Each pixel of a span inside the
+// clip is written once, with write(row, count); touched() bounds what was
+// written.
 template <class Write>
-inline void paint_piece(const Surface& s, const pixman_box32_t& b, const pixman_box32_t& c,
-                        Write write, pixman_box32_t& touched) {
-    int x0 = std::max(b.x1, c.x1), x1 = std::min(b.x2, c.x2);
-    int y0 = std::max(b.y1, c.y1), y1 = std::min(b.y2, c.y2);
-    if (x0 >= x1 || y0 >= y1) return;
-    uint32_t* p = s.pixels + ptrdiff_t(y0) * s.stride + x0;
-    for (int y = y0; y < y1; ++y, p += s.stride) write(p, x1 - x0);
-    touched = {std::min(touched.x1, x0), std::min(touched.y1, y0), std::max(touched.x2, x1),
-               std::max(touched.y2, y1)};
-}
+class ClipCutter {
+  public:
+    ClipCutter(const Surface& s, const pixman_box32_t* clip, int n, Write write)
+        : s_(s), clip_(clip), end_(clip + n), band_(clip), last_(clip), write_(write) {}
+
+    void paint(const pixman_box32_t& b) {
+        const pixman_box32_t& c = *last_;
+        if (b.x1 >= c.x1 && b.x2 <= c.x2 && b.y1 >= c.y1 && b.y2 <= c.y2)
+            return write_rows(b.x1, b.y1, b.x2, b.y2);
+        for (int y = b.y1; y < b.y2;) {
+            if (!seek_band(y)) return;
+            const int y0 = std::max(y, band_->y1), y1 = std::min(b.y2, band_->y2);
+            if (y0 >= y1) return;  // the next band starts below the span
+            for (const pixman_box32_t* r = band_; r != end_ && r->y1 == band_->y1; ++r) {
+                if (r->x2 <= b.x1) continue;
+                if (r->x1 >= b.x2) break;
+                last_ = r;
+                write_rows(std::max(b.x1, r->x1), y0, std::min(b.x2, r->x2), y1);
+            }
+            y = y1;
+        }
+    }
+
+    // The part of b inside c alone.
+    void paint_within(const pixman_box32_t& b, const pixman_box32_t& c) {
+        write_rows(std::max(b.x1, c.x1), std::max(b.y1, c.y1), std::min(b.x2, c.x2),
+                   std::min(b.y2, c.y2));
+    }
+
+    const pixman_box32_t& touched() const { return touched_; }
+
+  private:
+    // Makes band_ the first band that ends below row y; false when none.
+    bool seek_band(int y) {
+        if (band_ != end_ && band_->y2 > y && (band_ == clip_ || band_[-1].y2 <= y)) return true;
+        // The rectangles of a band share their bottom row, so the first one
+        // that ends below y starts its band.
+        band_ = std::upper_bound(clip_, end_, y,
+                                 [](int v, const pixman_box32_t& r) { return v < r.y2; });
+        return band_ != end_;
+    }
+
+    void write_rows(int x0, int y0, int x1, int y1) {
+        if (x0 >= x1 || y0 >= y1) return;
+        uint32_t* p = s_.pixels + ptrdiff_t(y0) * s_.stride + x0;
+        for (int y = y0; y < y1; ++y, p += s_.stride) write_(p, x1 - x0);
+        touched_ = {std::min(touched_.x1, x0), std::min(touched_.y1, y0), std::max(touched_.x2, x1),
+                    std::max(touched_.y2, y1)};
+    }
+
+    const Surface& s_;
+    const pixman_box32_t *clip_, *end_;
+    const pixman_box32_t* band_;  // first rectangle of the band last used
+    const pixman_box32_t* last_;  // the rectangle the last piece was cut by
+    Write write_;
+    pixman_box32_t touched_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+};
 
 template <class Write>
-void paint_cut(const Surface& s, const SpanSet& spans, const pixman_box32_t* clip, int n,
-               Write write, pixman_box32_t& touched) {
+pixman_box32_t paint_cut(const Surface& s, const SpanSet& spans, const pixman_box32_t* clip, int n,
+                         Write write) {
+    ClipCutter<Write> cut(s, clip, n, write);
     if (n == 1) {
         // One clip rectangle: each span is cut by it alone.
-        for (const pixman_box32_t& b : spans.boxes) paint_piece(s, b, clip[0], write, touched);
-        return;
+        for (const pixman_box32_t& b : spans.boxes) cut.paint_within(b, clip[0]);
+    } else {
+        for (const pixman_box32_t& b : spans.boxes) cut.paint(b);
     }
-    const pixman_box32_t* end = clip + n;
-    for (const pixman_box32_t& b : spans.boxes) {
-        // The clip's rectangles come in bands sorted by row: start at the
-        // first band that ends below the span's top.
-        const pixman_box32_t* c = std::upper_bound(
-            clip, end, b.y1, [](int y, const pixman_box32_t& r) { return y < r.y2; });
-        for (; c != end && c->y1 < b.y2; ++c) paint_piece(s, b, *c, write, touched);
-    }
+    return cut.touched();
 }
 
 }  // namespace
@@ -247,7 +294,7 @@ void paint_disjoint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pi
     const pixman_box32_t* clip =
         pixman_region32_rectangles(const_cast<pixman_region32_t*>(visible), &n);
     Surface s = dc_surface(dc);
-    pixman_box32_t touched = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    pixman_box32_t touched;
     if (rop2 == R2_COPYPEN) {
         // A pen's spans are mostly a few pixels long: plain stores, no call
         // per row.
@@ -255,11 +302,11 @@ void paint_disjoint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pi
         auto store = [v](uint32_t* p, int count) {
             for (int i = 0; i < count; ++i) p[i] = v;
         };
-        paint_cut(s, spans, clip, n, store, touched);
+        touched = paint_cut(s, spans, clip, n, store);
     } else {
         RopRow row = rop_row(rop2);
-        paint_cut(
-            s, spans, clip, n, [&](uint32_t* p, int count) { row(p, count, pixel); }, touched);
+        touched =
+            paint_cut(s, spans, clip, n, [&](uint32_t* p, int count) { row(p, count, pixel); });
     }
     if (touched.x1 < touched.x2) dc_touch(dc, RECT{touched.x1, touched.y1, touched.x2, touched.y2});
 }
