@@ -120,21 +120,20 @@ struct XGraph : WidgetCommon {
     XRectangle readout_drawn[3] = {};
     XGraphPictures pictures;
     // What the last draw of the data covered inside the panel, at the
-    // scale and margin it was drawn with: the series, as high and low as
-    // they reach within each of kStrips equal columns of the plot, and the
-    // legend and the index labels.
+    // scale and margin it was drawn with: the series, column by column, and
+    // the legend and the index labels. New data damages kStrips equal
+    // columns of the plot, each as high and low as the old and the new
+    // series reach in it.
     struct DataInk {
         static constexpr int kStrips = 8;
         bool valid = false;
         double bottom = 0, top = 0, step = 0, first = 0;
         std::int32_t ticks = 0, left = 0;
-        std::int32_t lo[kStrips] = {}, hi[kStrips] = {};  // rows; lo > hi: none
         std::int32_t count = 0;
         XRectangle boxes[2] = {};
         // The rows the series reach in each column inside the plot's frame,
         // from column cols_x0 on, as the draw laid them down (lo > hi:
-        // none): a strip changes only as high and low as the old and the
-        // new series reach in its columns.
+        // none).
         std::int32_t cols_x0 = 0;
         std::vector<std::int32_t> col_lo, col_hi;
     } data_ink;

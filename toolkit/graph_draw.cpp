@@ -9,6 +9,7 @@
 // and text buffers are kept across frames, so a warm frame allocates nothing.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "toolkit/design/design.h"
 #include "toolkit/graph.h"
@@ -702,10 +703,6 @@ bool rect_in(int x0, int y0, int x1, int y1, const XGraphBox& b, XRectangle& out
     return true;
 }
 
-// How far a two-pixel line reaches beyond its points: its mitred joins
-// run out up to ten half widths.
-constexpr int kLineReach = 12;
-
 using Strips = XGraph::DataInk;
 
 // Columns [x0, x1) of strip k of the plot.
@@ -713,64 +710,6 @@ void strip_columns(const XGraphBox& plot, int k, int& x0, int& x1) {
     const long long w = plot.x1 - plot.x0;
     x0 = plot.x0 + static_cast<int>(w * k / Strips::kStrips);
     x1 = plot.x0 + static_cast<int>(w * (k + 1) / Strips::kStrips);
-}
-
-// Rows y0..y1 are drawn somewhere in columns x0..x1 (both inclusive).
-void reach(const XGraphBox& plot, int x0, int x1, int y0, int y1, std::int32_t lo[],
-           std::int32_t hi[]) {
-    const long long w = plot.x1 - plot.x0;
-    if (w <= 0) return;
-    auto strip_of = [&](int x) {
-        const long long k = (static_cast<long long>(x) - plot.x0) * Strips::kStrips / w;
-        return static_cast<int>(std::clamp<long long>(k, 0, Strips::kStrips - 1));
-    };
-    if (x1 < plot.x0 || x0 >= plot.x1) return;
-    for (int k = strip_of(x0); k <= strip_of(x1); ++k) {
-        lo[k] = std::min(lo[k], y0);
-        hi[k] = std::max(hi[k], y1);
-    }
-}
-
-// How high and low the series reach in each strip, as they are drawn: a
-// line from point to point of its finite values, a bar over its width.
-void series_reach(const Plot& p, std::int32_t lo[], std::int32_t hi[]) {
-    std::fill(lo, lo + Strips::kStrips, kCoordMax);
-    std::fill(hi, hi + Strips::kStrips, kCoordMin);
-    if (!p.scale.usable || !(p.iw > 0)) return;
-    const XGraph& g = p.g;
-    const XGraphBox plot = plot_box(p);
-    const int half_bar = std::clamp(xf::trunc_to_int(p.iw * 0.6), 1, kCoordMax) / 2 + 1;
-    for (const XGraph::Series& s : g.series) {
-        const bool line = s.kind == XGraph::Series::kLine;
-        std::size_t from, to;
-        xgraph_visible(g, line ? s.values.size() : s.bars.size(), from, to);
-        if (line) {
-            if (from > 0) --from;
-            if (to < s.values.size()) ++to;
-            bool have = false;
-            int xa = 0, ya = 0;
-            for (std::size_t i = from; i < to; ++i) {
-                if (!std::isfinite(s.values[i])) continue;
-                const int xb = p.x(static_cast<long long>(i)), yb = p.y(s.values[i]);
-                if (have) {
-                    reach(plot, std::min(xa, xb) - kLineReach, std::max(xa, xb) + kLineReach,
-                          std::min(ya, yb) - kLineReach, std::max(ya, yb) + kLineReach, lo, hi);
-                }
-                have = true;
-                xa = xb;
-                ya = yb;
-            }
-            continue;
-        }
-        for (std::size_t i = from; i < to; ++i) {
-            const XGraphBar& b = s.bars[i];
-            if (!finite_bar(b)) continue;
-            const int xc = p.x(static_cast<long long>(i));
-            const int tick = std::clamp(xf::trunc_to_int(p.iw * 0.35), 1, kCoordMax);
-            const int side = std::max(half_bar, tick) + 1;
-            reach(plot, xc - side, xc + side, p.y(b.high) - 2, p.y(b.low) + 2, lo, hi);
-        }
-    }
 }
 
 // How far from its centre line a two-pixel line sets pixels, with a pixel
@@ -790,25 +729,66 @@ void mark_columns(XGraph::DataInk& d, long long x0, long long x1, int y0, int y1
     }
 }
 
+// n / d rounded down, for d > 0.
+long long floor_div(long long n, long long d) {
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+// The row a segment's centre line runs at, column by column, in whole rows
+// and a remainder, so that the next column costs no division: at t columns
+// right of its left end (t held to 0..dx beyond the ends) it runs at row
+// y0 + dy * t / dx.
+struct LineRows {
+    long long dx, dy, dq, dr;  // dy = dq * dx + dr, 0 <= dr < dx
+    long long u;               // the column, from the left end
+    long long q, r;            // dy * t = q * dx + r, 0 <= r < dx
+    int y0;
+
+    // The left end at (x, y0), the right one dx columns on and dy rows
+    // down (dx > 0); starting at column u.
+    LineRows(int y, long long run, long long rise, long long from)
+        : dx(run), dy(rise), dq(floor_div(rise, run)), dr(rise - dq * run), u(from), y0(y) {
+        const long long t = std::clamp<long long>(u, 0, dx);
+        q = floor_div(dy * t, dx);
+        r = dy * t - q * dx;
+    }
+    int floor_row() const { return static_cast<int>(y0 + q); }
+    int ceil_row() const { return static_cast<int>(y0 + q + (r > 0)); }
+    void step() {
+        if (u >= 0 && u < dx) {
+            q += dq;
+            r += dr;
+            if (r >= dx) {
+                r -= dx;
+                ++q;
+            }
+        }
+        ++u;
+    }
+};
+
 // A segment's pixels lie within kLineBody of its centre line: in each
 // column, within kLineBody rows of where the line runs kLineBody columns
 // to either side.
 void mark_segment(XGraph::DataInk& d, XPoint a, XPoint b) {
     if (b.x < a.x) std::swap(a, b);
-    auto y_at = [&](long long x) {
-        if (a.x == b.x) return static_cast<double>(x < a.x ? a.y : b.y);
-        const double t =
-            static_cast<double>(std::clamp<long long>(x, a.x, b.x) - a.x) / (b.x - a.x);
-        return a.y + (b.y - a.y) * t;
-    };
     const long long n = static_cast<long long>(d.col_lo.size());
     const long long x0 = std::max<long long>(a.x - kLineBody, d.cols_x0);
     const long long x1 = std::min<long long>(b.x + kLineBody, d.cols_x0 + n - 1);
+    if (a.x == b.x) {
+        mark_columns(d, x0, x1, std::min(a.y, b.y) - kLineBody, std::max(a.y, b.y) + kLineBody);
+        return;
+    }
+    LineRows left(a.y, b.x - a.x, b.y - a.y, x0 - kLineBody - a.x);
+    LineRows right(a.y, b.x - a.x, b.y - a.y, x0 + kLineBody - a.x);
     for (long long x = x0; x <= x1; ++x) {
-        const double ya = a.x == b.x ? a.y : y_at(x - kLineBody);
-        const double yb = a.x == b.x ? b.y : y_at(x + kLineBody);
-        mark_columns(d, x, x, static_cast<int>(std::floor(std::min(ya, yb))) - kLineBody,
-                     static_cast<int>(std::ceil(std::max(ya, yb))) + kLineBody);
+        const std::size_t k = static_cast<std::size_t>(x - d.cols_x0);
+        d.col_lo[k] =
+            std::min(d.col_lo[k], std::min(left.floor_row(), right.floor_row()) - kLineBody);
+        d.col_hi[k] =
+            std::max(d.col_hi[k], std::max(left.ceil_row(), right.ceil_row()) + kLineBody);
+        left.step();
+        right.step();
     }
 }
 
@@ -816,10 +796,10 @@ void mark_segment(XGraph::DataInk& d, XPoint a, XPoint b) {
 // the bisector one half width over the sine of half the angle.
 void mark_join(XGraph::DataInk& d, XPoint a, XPoint b, XPoint c) {
     const double ux = a.x - b.x, uy = a.y - b.y, vx = c.x - b.x, vy = c.y - b.y;
-    const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+    const double lengths = std::sqrt((ux * ux + uy * uy) * (vx * vx + vy * vy));
     double reach = kMitreLimit;
-    if (lu > 0 && lv > 0) {
-        const double cos_angle = std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0, 1.0);
+    if (lengths > 0) {
+        const double cos_angle = std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0);
         const double half_sine = std::sqrt((1 - cos_angle) / 2);
         if (half_sine > 1 / kMitreLimit) reach = 1 / half_sine;
     }
@@ -827,9 +807,56 @@ void mark_join(XGraph::DataInk& d, XPoint a, XPoint b, XPoint c) {
     mark_columns(d, b.x - r, b.x + r, b.y - r, b.y + r);
 }
 
+// What the columns were last worked out from: the plot's placement and
+// scale, the view, and every series' kind and the points it draws, bit
+// for bit.
+struct ColumnsKey {
+    double numbers[10] = {};
+    std::vector<std::int64_t> shape;  // per series: kind, first, end
+    std::vector<double> values;
+    std::vector<XGraphBar> bars;
+
+    void take(const Plot& p) {
+        const XGraph& g = p.g;
+        const double now[10] = {double(p.px), double(p.py),          double(p.pw),  double(p.ph),
+                                p.iw,         p.scale.top,           p.scale.range, g.view_start,
+                                g.view_span,  double(p.scale.usable)};
+        std::copy(now, now + 10, numbers);
+        shape.clear();
+        values.clear();
+        bars.clear();
+        for (const XGraph::Series& sr : g.series) {
+            const bool line = sr.kind == XGraph::Series::kLine;
+            std::size_t from, to;
+            xgraph_visible(g, line ? sr.values.size() : sr.bars.size(), from, to);
+            if (line) {
+                // The line runs one point beyond the view on each side.
+                if (from > 0) --from;
+                if (to < sr.values.size()) ++to;
+                values.insert(values.end(), sr.values.begin() + static_cast<std::ptrdiff_t>(from),
+                              sr.values.begin() + static_cast<std::ptrdiff_t>(to));
+            } else {
+                bars.insert(bars.end(), sr.bars.begin() + static_cast<std::ptrdiff_t>(from),
+                            sr.bars.begin() + static_cast<std::ptrdiff_t>(to));
+            }
+            shape.push_back(sr.kind);
+            shape.push_back(static_cast<std::int64_t>(from));
+            shape.push_back(static_cast<std::int64_t>(to));
+        }
+    }
+    bool same(const ColumnsKey& o) const {
+        auto bits = [](const auto& a, const auto& b) {
+            return a.size() == b.size() &&
+                   (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+        };
+        return std::memcmp(numbers, o.numbers, sizeof numbers) == 0 && shape == o.shape &&
+               bits(values, o.values) && bits(bars, o.bars);
+    }
+};
+
 // The rows the series reach in each column inside the plot's frame, as
 // draw_line_series and draw_bar_series lay them down.
-void series_columns(const Plot& p, XGraph::DataInk& d) {
+void work_out_columns(const Plot& p, XGraph::DataInk& d) {
     d.cols_x0 = p.px + 1;
     const std::size_t n = static_cast<std::size_t>(std::max(p.pw - 1, 0));
     d.col_lo.assign(n, kCoordMax);
@@ -877,6 +904,23 @@ void series_columns(const Plot& p, XGraph::DataInk& d) {
     }
 }
 
+// The same, kept with what it was worked out from: a frame asks twice
+// (for its damage, then to record its draw), and the second ask copies.
+void series_columns(const Plot& p, XGraph::DataInk& d) {
+    static ColumnsKey last, now;
+    static XGraph::DataInk found;
+    static bool have = false;
+    now.take(p);
+    if (!have || !now.same(last)) {
+        work_out_columns(p, found);
+        std::swap(last, now);
+        have = true;
+    }
+    d.cols_x0 = found.cols_x0;
+    d.col_lo.assign(found.col_lo.begin(), found.col_lo.end());
+    d.col_hi.assign(found.col_hi.begin(), found.col_hi.end());
+}
+
 // Where the legend and the index labels are drawn inside the panel.
 int label_boxes(const Plot& p, XRectangle out[2]) {
     const XGraph& g = p.g;
@@ -915,7 +959,6 @@ void record_data_ink(XGraph& g, const Plot& p) {
     d.first = p.scale.first;
     d.ticks = p.scale.ticks;
     d.left = p.px - g.x0;
-    series_reach(p, d.lo, d.hi);
     series_columns(p, d);
     d.count = label_boxes(p, d.boxes);
 }
@@ -936,10 +979,6 @@ XRectangle joined(const XRectangle& a, const XRectangle& b) {
 // whose crosshair crosses every strip, the strips are taken in groups.
 int data_changes(const XGraph& g, const Plot& p, bool readout, XRectangle out[]) {
     const XGraph::DataInk& old = g.data_ink;
-    std::int32_t lo[Strips::kStrips], hi[Strips::kStrips];
-    series_reach(p, lo, hi);
-    // By the column where both the old and the new series' columns are
-    // known: tighter than the strips' reach around whole segments.
     series_columns(p, g_fresh_ink);
     const bool by_column =
         old.cols_x0 == g_fresh_ink.cols_x0 && old.col_lo.size() == g_fresh_ink.col_lo.size();
@@ -959,10 +998,9 @@ int data_changes(const XGraph& g, const Plot& p, bool readout, XRectangle out[])
                 bottom = std::max({bottom, old.col_hi[c], g_fresh_ink.col_hi[c]});
             }
         } else {
-            for (int i = k; i < k + group; ++i) {
-                top = std::min({top, lo[i], old.lo[i]});
-                bottom = std::max({bottom, hi[i], old.hi[i]});
-            }
+            // Columns laid out anew: the strip's whole height.
+            top = plot.y0;
+            bottom = plot.y1 - 1;
         }
         if (top <= bottom && rect_in(x0, top, x1, bottom + 1, plot, out[n])) ++n;
     }

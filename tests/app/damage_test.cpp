@@ -227,6 +227,19 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
         {"hover over samples", [&] { event(pointer_event(MotionNotify, 640, 350, 0)); }},
         {"a sample while hovered", [&] { sample(1100); }},
         {"hover after the sample", [&] { event(pointer_event(MotionNotify, 300, 200, 0)); }},
+        // A new scale over the points the view already showed, then a
+        // move of the view at that scale: what the series covered is
+        // worked out anew for the scale, not kept from the one before.
+        {"zoomed in on the oldest samples",
+         [&] {
+             click(500, 300);  // the keys go to the graph
+             key(XK_plus, "+");
+             key(XK_plus, "+");
+             for (int i = 0; i < 8; ++i) key(XK_Left, "");
+         }},
+        {"a higher sample beyond the view", [&] { sample(20000); }},
+        {"panned on the new scale", [&] { key(XK_Right, ""); }},
+        {"the whole history again", [&] { key(XK_r, "r"); }},
         {"a higher sample", [&] { sample(90000); }},
         {"hover after the new scale", [&] { event(pointer_event(MotionNotify, 500, 420, 0)); }},
         {"a zigzag fills the history",

@@ -301,6 +301,65 @@ TEST_F(Graphs, PanelAndOuterFrame) {
     EXPECT_NE(pixel_at(20, 100), kFrame);
 }
 
+// What a draw records of where its series lie, column by column, holds
+// every pixel the line sets: flat, gentle, steep and vertical segments,
+// sharp mitred peaks, many points to a column, and a zoomed view whose
+// line runs on past the plot's edges.
+TEST_F(Graphs, EveryPixelOfTheLineLiesInItsRecordedColumns) {
+    struct Case {
+        const char* name;
+        int values;
+        double (*value)(int);
+        double view_start, view_span;
+    };
+    const Case cases[] = {
+        {"flat", 30, [](int) { return 50.0; }, 0, 0},
+        {"gentle slope", 30, [](int i) { return 20.0 + i; }, 0, 0},
+        {"steep zigzag", 30, [](int i) { return i % 2 ? 95.0 : 5.0; }, 0, 0},
+        {"sharp peaks", 60, [](int i) { return i % 3 ? 40.0 : 90.0; }, 0, 0},
+        {"irregular", 60, [](int i) { return 5.0 + 9 * ((i * 37) % 11); }, 0, 0},
+        {"more points than columns", 2000, [](int i) { return 5.0 + (i * 7919) % 90; }, 0, 0},
+        {"zoomed past the edges", 60, [](int i) { return i % 2 ? 80.0 : 10.0; }, 10.4, 7.3},
+        {"beyond the range", 30, [](int i) { return i % 4 ? 50.0 : 180.0; }, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toolkit_test::clear_window();
+        XGraph g = app_graph(c.values);
+        g.series[0].name.clear();
+        g.series[0].color = {200, 30, 120};
+        for (int i = 0; i < c.values; ++i)
+            g.series[0].values[static_cast<std::size_t>(i)] = c.value(i);
+        g.view_start = c.view_start;
+        g.view_span = c.view_span;
+        g.draw();
+        const XGraph::DataInk& d = g.data_ink;
+        ASSERT_FALSE(d.col_lo.empty());
+        const int w = static_cast<int>(d.col_lo.size());
+        const toolkit_test::Pixels px = read_pixels(d.cols_x0, 100, w, 380);
+        const uint32_t line = rgb_pixel(g.series[0].color);
+        int seen = 0, outside = 0;
+        for (int x = 0; x < w; ++x) {
+            for (int y = 100; y < 480; ++y) {
+                if (px.at(d.cols_x0 + x, y) != line) continue;
+                // The legend's swatch has the line's colour too.
+                const bool legend = d.count > 0 && y < d.boxes[0].y + d.boxes[0].height &&
+                                    d.cols_x0 + x < d.boxes[0].x + d.boxes[0].width;
+                if (legend) continue;
+                ++seen;
+                const std::size_t k = static_cast<std::size_t>(x);
+                if (y < d.col_lo[k] || y > d.col_hi[k]) {
+                    if (outside++ == 0)
+                        ADD_FAILURE() << "column " << d.cols_x0 + x << " row " << y << " outside "
+                                      << d.col_lo[k] << ".." << d.col_hi[k];
+                }
+            }
+        }
+        EXPECT_GT(seen, 0) << "the line is drawn";
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 // A grid line through the legend's row does not strike through it, and the
 // top value label stays inside the widget.
 TEST_F(Graphs, LegendAndTopLabelKeepClearOfLinesAndEdges) {
