@@ -26,6 +26,9 @@ struct DashMask {
 
 DashMask g_dashes[2];  // vertical, horizontal
 
+// The readout box's rectangles of one colour, kept across draws.
+std::vector<XRectangle> g_box_fills;
+
 // Rows of pixels read from or painted onto the window, kept across draws.
 std::vector<std::uint32_t> g_band;
 
@@ -115,63 +118,55 @@ bool learn_dashes(XGraph& g, DashMask& m, int length, bool vertical) {
 
 namespace {
 
-// One rectangle's row y, [x0, x1), composed into row from what it covers
-// there (under): the box's span of the row is all box, so only the rest
-// of the row is copied.
-void compose_row(const XGraphReadoutInk& ink, int y, int x0, int x1, const std::uint32_t* under,
-                 std::uint32_t* row) {
-    const DashMask& v = g_dashes[0];
-    const DashMask& h = g_dashes[1];
-    auto set = [&](int from, int to, std::uint32_t pixel) {
-        from = std::max(from, x0);
-        to = std::min(to, x1);
-        if (from < to) std::fill(row + (from - x0), row + (to - x0), pixel);
-    };
-    const XGraphBox& f = ink.fill;
-    const bool boxed = y >= f.y0 && y <= f.y1;
-    const int span0 = boxed ? std::clamp(f.x0, x0, x1) : x1;
-    const int span1 = boxed ? std::clamp(f.x1 + 1, span0, x1) : x1;
-    std::copy(under, under + (span0 - x0), row);
-    std::copy(under + (span1 - x0), under + (x1 - x0), row + (span1 - x0));
-    if (ink.vx >= x0 && ink.vx < x1 && y >= ink.vy && y <= ink.vy + ink.vlength &&
-        v.on[static_cast<std::size_t>(y - ink.vy)])
-        row[ink.vx - x0] = ink.axis;
-    if (y == ink.hy) {
-        const int from = std::max(x0, ink.hx), to = std::min(x1, ink.hx + ink.hlength + 1);
-        for (int x = from; x < to; ++x) {
-            if (h.on[static_cast<std::size_t>(x - ink.hx)]) row[x - x0] = ink.axis;
-        }
-    }
-    if (!boxed) return;
-    if (y == f.y0 || y == f.y1) {
-        set(f.x0, f.x1 + 1, ink.axis);
-        return;
-    }
-    set(f.x0, f.x1, ink.bg);
-    set(f.x0, f.x0 + 1, ink.axis);
-    set(f.x1, f.x1 + 1, ink.axis);
+// Whether the other line than the vertical one (or than the horizontal
+// one) sets its pixel where the two cross.
+bool other_sets_crossing(const XGraphReadoutInk& ink, bool vertical) {
+    const int i = vertical ? ink.vx - ink.hx : ink.hy - ink.vy;
+    const std::vector<std::uint8_t>& on = g_dashes[vertical ? 1 : 0].on;
+    return i >= 0 && i < static_cast<int>(on.size()) && on[static_cast<std::size_t>(i)];
 }
 
-// The same for one pixel at (x, y) over what it covers there (under).
-std::uint32_t compose_pixel(const XGraphReadoutInk& ink, int x, int y, std::uint32_t under) {
-    const XGraphBox& f = ink.fill;
-    if (y >= f.y0 && y <= f.y1 && x >= f.x0 && x <= f.x1) {
-        return y == f.y0 || y == f.y1 || x == f.x0 || x == f.x1 ? ink.axis : ink.bg;
-    }
-    if (x == ink.vx && y >= ink.vy && y <= ink.vy + ink.vlength &&
-        g_dashes[0].on[static_cast<std::size_t>(y - ink.vy)])
-        return ink.axis;
-    if (y == ink.hy && x >= ink.hx && x <= ink.hx + ink.hlength &&
-        g_dashes[1].on[static_cast<std::size_t>(x - ink.hx)])
-        return ink.axis;
-    return under;
+// One line's rectangle r (its only row or column, along from its start at
+// `first`) over what it covers (under) into g_band: the dashes set, the
+// other line's pixel where it crosses, the box left for its fills.
+void compose_line(const XGraphReadoutInk& ink, const XRectangle& r, bool vertical, int first,
+                  const std::uint32_t* under) {
+    const std::vector<std::uint8_t>& on = g_dashes[vertical ? 0 : 1].on;
+    const int n = vertical ? r.height : r.width;
+    const int start = (vertical ? r.y : r.x) - first;
+    for (int i = 0; i < n; ++i)
+        g_band[static_cast<std::size_t>(i)] =
+            on[static_cast<std::size_t>(start + i)] ? ink.axis : under[i];
+    // The crossing, where the other line may set the pixel.
+    const int cross = vertical ? ink.hy - r.y : ink.vx - r.x;
+    if (cross >= 0 && cross < n && other_sets_crossing(ink, vertical))
+        g_band[static_cast<std::size_t>(cross)] = ink.axis;
+}
+
+// [x0, x1) x [y0, y1) cut to r, kept for a fill when something is left.
+void add_fill(int x0, int y0, int x1, int y1, const XRectangle& r) {
+    x0 = std::max(x0, int{r.x});
+    y0 = std::max(y0, int{r.y});
+    x1 = std::min(x1, r.x + r.width);
+    y1 = std::min(y1, r.y + r.height);
+    if (x0 >= x1 || y0 >= y1) return;
+    g_box_fills.push_back({static_cast<short>(x0), static_cast<short>(y0),
+                           static_cast<unsigned short>(x1 - x0),
+                           static_cast<unsigned short>(y1 - y0)});
+}
+
+void fill_kept(XGraph& g, std::uint32_t pixel) {
+    XSetForeground(g.dpy, g.pictures.gc, pixel);
+    XFillRectangles(g.dpy, g.win, g.pictures.gc, g_box_fills.data(),
+                    static_cast<int>(g_box_fills.size()));
+    g_box_fills.clear();
 }
 
 }  // namespace
 
 bool xgraph_stamp_readout(XGraph& g, const XGraphReadoutInk& ink, const XRectangle rects[],
                           int count, const std::vector<std::uint32_t> under[]) {
-    if (!gc_ready(g)) return false;
+    if (count != 3 || !gc_ready(g)) return false;
     const struct {
         int length;
         bool vertical;
@@ -185,29 +180,39 @@ bool xgraph_stamp_readout(XGraph& g, const XGraphReadoutInk& ink, const XRectang
         if (under[k].size() != static_cast<std::size_t>(rects[k].width) * rects[k].height)
             return false;
     }
-    for (int k = 0; k < count; ++k) {
+    // The two lines' rectangles, one pixel thick along their lines.
+    const struct {
+        bool vertical;
+        int first;
+    } along[2] = {{kXGraphVertical, ink.vy}, {!kXGraphVertical, ink.hx}};
+    for (int k = 0; k < 2; ++k) {
         const XRectangle& r = rects[k];
-        if (r.width == 0 || r.height == 0) continue;
-        // Grown only: a vector zero-fills what it grows by, and the three
-        // rectangles differ in size at every motion.
+        const int start = (along[k].vertical ? r.y : r.x) - along[k].first;
+        if (!under[k].empty() &&
+            ((along[k].vertical ? r.width : r.height) != 1 || start < 0 ||
+             start + static_cast<int>(under[k].size()) >
+                 static_cast<int>(g_dashes[along[k].vertical ? 0 : 1].on.size())))
+            return false;
+    }
+    // Each line in one write.
+    for (int k = 0; k < 2; ++k) {
+        const XRectangle& r = rects[k];
+        if (under[k].empty()) continue;
+        // Grown only: a vector zero-fills what it grows by.
         if (g_band.size() < under[k].size()) g_band.resize(under[k].size());
-        if (r.width <= 4) {
-            // A narrow rectangle (the vertical line's) pixel by pixel,
-            // without a call per row.
-            for (std::size_t i = 0; i < under[k].size(); ++i) {
-                const int x = r.x + static_cast<int>(i % r.width);
-                const int y = r.y + static_cast<int>(i / r.width);
-                g_band[i] = compose_pixel(ink, x, y, under[k][i]);
-            }
-        } else {
-            for (int y = 0; y < r.height; ++y) {
-                const std::size_t at = static_cast<std::size_t>(y) * r.width;
-                compose_row(ink, r.y + y, r.x, r.x + r.width, under[k].data() + at,
-                            g_band.data() + at);
-            }
-        }
+        compose_line(ink, r, along[k].vertical, along[k].first, under[k].data());
         put_pixels(g, g_band.data(), r.x, r.y, r.width, r.height);
     }
+    // The box over them, its outline and inside filled straight: the rest
+    // of its rectangle shows what lies under it already.
+    const XGraphBox& f = ink.fill;
+    add_fill(f.x0, f.y0, f.x1 + 1, f.y0 + 1, rects[2]);
+    add_fill(f.x0, f.y1, f.x1 + 1, f.y1 + 1, rects[2]);
+    add_fill(f.x0, f.y0 + 1, f.x0 + 1, f.y1, rects[2]);
+    add_fill(f.x1, f.y0 + 1, f.x1 + 1, f.y1, rects[2]);
+    fill_kept(g, ink.axis);
+    add_fill(f.x0 + 1, f.y0 + 1, f.x1, f.y1, rects[2]);
+    fill_kept(g, ink.bg);
     return true;
 }
 

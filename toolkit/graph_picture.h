@@ -38,9 +38,10 @@ struct XGraphReadoutInk {
     XGraphBox fill;
     std::uint32_t axis, bg;
 };
-// Each rectangle composed from what it covers (under, as
-// xgraph_box_take read it) and put on the window in one write, unclipped,
-// the caller stamps only where its frame redraws. False when it cannot,
-// before anything is put, and the caller draws with the pen.
+// The readout's pixels set straight on the window, cut to its rectangles
+// and unclipped (the caller stamps only where its frame redraws), over
+// what they show, which under holds as xgraph_box_take read it: the rest
+// of the rectangles is left as it is. False when it cannot, before
+// anything is set, and the caller draws with the pen.
 bool xgraph_stamp_readout(XGraph&, const XGraphReadoutInk&, const XRectangle rects[], int count,
                           const std::vector<std::uint32_t> under[]);

@@ -167,6 +167,15 @@ TEST_P(DamageFrames, EveryStepEqualsAFullRedraw) {
         {"example button", [&] { click(475, 562); }},
         {"hover", [&] { event(pointer_event(MotionNotify, 400, 300, 0)); }},
         {"hover one pixel on", [&] { event(pointer_event(MotionNotify, 401, 301, 0)); }},
+        // Where the lines cross, either dash may set the pixel: with the
+        // two steps before, four columns in a row at two rows each meet
+        // every pairing of the dashes.
+        {"hover a pixel right", [&] { event(pointer_event(MotionNotify, 402, 301, 0)); }},
+        {"hover a pixel up", [&] { event(pointer_event(MotionNotify, 402, 300, 0)); }},
+        {"hover a pixel right again", [&] { event(pointer_event(MotionNotify, 403, 300, 0)); }},
+        {"hover a pixel down", [&] { event(pointer_event(MotionNotify, 403, 301, 0)); }},
+        {"hover three pixels left", [&] { event(pointer_event(MotionNotify, 400, 301, 0)); }},
+        {"hover a pixel up and right", [&] { event(pointer_event(MotionNotify, 401, 300, 0)); }},
         {"hover at the right edge", [&] { event(pointer_event(MotionNotify, 925, 200, 0)); }},
         // Each motion puts back what the one before it kept; the second
         // crosses where the first one's box was, the third moves the box.
