@@ -466,9 +466,10 @@ void xgraph_runs_put_all(XGraph& g, const XGraphRuns& runs, const XGraphBox boxe
         XGraphBox b = boxes[i];
         if (!cut(g, b)) continue;
         put_box(g, runs, b);
-        // One box's fills at a time: a fill notes rectangles close together
-        // as one changed area, and across boxes that area would take in
-        // what lies between them, uploaded for nothing.
-        flush_fills(g);
     }
+    // All boxes' fills of a colour in one request: a shaded panel has a few
+    // dozen colours, and a request per colour and box cost more than the
+    // pixels (its rectangles side by side in the strips are noted as one
+    // changed area, which uploads about as much as one per box did).
+    flush_fills(g);
 }

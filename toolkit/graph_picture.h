@@ -23,7 +23,7 @@ void xgraph_box_put(XGraph&, XGraphBox, const std::vector<std::uint32_t>& pixels
 bool xgraph_runs_take(XGraph&, XGraphRuns&);
 // The boxes, each cut to the widget's rectangle, from kept runs onto the
 // window: where a row's widest run covers enough of a box, filled (one
-// request per colour for each box), the rest painted through an image.
+// request per colour for all boxes), the rest painted through an image.
 void xgraph_runs_put_all(XGraph&, const XGraphRuns&, const XGraphBox boxes[], int n);
 
 inline constexpr bool kXGraphVertical = true;
