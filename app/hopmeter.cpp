@@ -434,8 +434,18 @@ static bool interval_usable(const std::string& text) {
     return *end == '\0' && secs >= 0.1 && secs <= 60;
 }
 
+// Read again only when the entry's text changed: the main loop asks at
+// every turn.
 static double entry_interval() {
-    return interval_seconds(g_interval_entry ? g_interval_entry->text : std::string());
+    static const std::string kNoEntry;
+    static std::string read_from;
+    static double secs = interval_seconds(read_from);
+    const std::string& text = g_interval_entry ? g_interval_entry->text : kNoEntry;
+    if (text != read_from) {
+        read_from = text;
+        secs = interval_seconds(text);
+    }
+    return secs;
 }
 
 // The idle wait of the main loop: whole seconds and microseconds, both
@@ -445,8 +455,7 @@ struct IntervalWait {
     long usecs;
 };
 
-static IntervalWait interval_wait(const std::string& text) {
-    const double secs = interval_seconds(text);
+static IntervalWait interval_wait_of(double secs) {
     const long whole = static_cast<long>(secs);
     return {whole, static_cast<long>((secs - static_cast<double>(whole)) * 1000000)};
 }
@@ -1268,7 +1277,7 @@ static bool sample_due() {
 // Milliseconds until the next sample is due, rounded up so that the wait
 // never ends early; the whole interval when not watching.
 static int wait_ms_to_sample() {
-    const int interval_ms = interval_wait_ms(interval_wait(g_interval_entry->text));
+    const int interval_ms = interval_wait_ms(interval_wait_of(entry_interval()));
     if (!g_tracking) return interval_ms;
     const double left = g_prev_t + entry_interval() - g_now();
     return std::clamp(static_cast<int>(std::ceil(left * 1000)), 0, interval_ms);

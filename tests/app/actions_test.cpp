@@ -38,7 +38,7 @@ TEST(Interval, TextGivesTheWaitAndTheLabelInterval) {
     };
     for (const IntervalCase& c : cases) {
         SCOPED_TRACE(std::string("text \"") + c.text + "\"");
-        const IntervalWait w = interval_wait(c.text);
+        const IntervalWait w = interval_wait_of(interval_seconds(c.text));
         EXPECT_EQ(w.secs, c.secs);
         EXPECT_EQ(w.usecs, c.usecs);
         EXPECT_DOUBLE_EQ(interval_seconds(c.text), c.label_secs);
@@ -50,7 +50,7 @@ TEST(Interval, WaitInMillisecondsNeverEndsEarly) {
     EXPECT_EQ(interval_wait_ms({0, 100000}), 100);
     EXPECT_EQ(interval_wait_ms({60, 0}), 60000);
     // 2.3 s truncates to 2 s and 299999 us; the millisecond wait rounds up.
-    EXPECT_EQ(interval_wait_ms(interval_wait("2.3")), 2300);
+    EXPECT_EQ(interval_wait_ms(interval_wait_of(interval_seconds("2.3"))), 2300);
 }
 
 TEST(Interval, AxisLabelsGiveEachSampleItsOwnTime) {
