@@ -35,6 +35,7 @@ X11 g_x11;
 std::once_flag g_open_once;
 std::atomic<bool> g_lost{false};
 std::atomic<bool> g_open{false};
+std::atomic<bool> g_ready{false};  // open and the reader started: x11()'s quick way
 std::atomic<bool> g_shm_allowed{true};
 
 // Long enough for a server behind a slow forwarded link.
@@ -163,6 +164,7 @@ void open_connection() {
     keyboard_connect(c);
     g_open.store(true, std::memory_order_release);
     x11_start_reader(c);
+    g_ready.store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -176,6 +178,9 @@ xcb_atom_t intern_atom(xcb_connection_t* c, const char* name) {
 }
 
 X11* x11() {
+    // Asked for by nearly every call: once set up, without the once-flag.
+    if (g_ready.load(std::memory_order_acquire) && !g_lost.load(std::memory_order_acquire))
+        return &g_x11;
     std::call_once(g_open_once, open_connection);
     if (!g_open.load(std::memory_order_acquire) || g_lost.load(std::memory_order_acquire)) {
         return nullptr;
