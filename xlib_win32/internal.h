@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "event_queue.h"
 #include "xlib/xlib.h"
 
 // The display; callers see only its leading Visual.
@@ -22,7 +22,7 @@ struct _XDisplay {
     Visual visual;
     GC default_gc;
     int32_t request_count;
-    std::deque<XEvent> queue;
+    EventQueue queue;
 };
 
 // The GDI regions of a GC's latest clip rectangles, kept from one drawing

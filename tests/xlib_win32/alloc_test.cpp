@@ -271,6 +271,38 @@ TEST_F(XlibAllocations, FlushAllocatesNothingOnceWarm) {
     XDestroyWindow(d_, w);
 }
 
+// Events fill and empty the queues of both layers (the thread's messages,
+// the display's events) at every pointer motion: once they have held a
+// burst, another burst passes through them without an allocation. Posted
+// closes go the whole way without asking the server anything.
+TEST_F(XlibAllocations, EventsPassThroughTheQueuesWithoutAllocatingOnceWarm) {
+    Window w = XCreateSimpleWindow(d_, QZXRootWindow(d_, 0), 3000, 0, kW, kH, 0, 0, 0xFFFFFF);
+    Atom close = XInternAtom(d_, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(d_, w, &close, 1);
+    const xlib_win32::DrawableImpl* win = xlib_win32::lookup_buffer(w);
+    ASSERT_NE(win, nullptr);
+    ASSERT_NE(win->window_handle, nullptr);
+    POINT pointer;  // a round trip: what the server sends about the new window is in
+    ASSERT_TRUE(GetCursorPos(&pointer));
+    XPending(d_);
+    int read = 0, closes = 0;
+    auto burst = [&] {
+        for (int i = 0; i < 40; ++i) PostMessageW(win->window_handle, WM_CLOSE, 0, 0);
+        while (XPending(d_) > 0) {
+            XEvent e;
+            XNextEvent(d_, &e);
+            ++read;
+            if (e.type == ClientMessage && e.xclient.window == w &&
+                static_cast<Atom>(e.xclient.data.l[0]) == close)
+                ++closes;
+        }
+    };
+    EXPECT_EQ(warm(burst), 0);
+    EXPECT_EQ(read, 3 * 40);
+    EXPECT_EQ(closes, 3 * 40);
+    XDestroyWindow(d_, w);
+}
+
 // Reading back a block, blending into it and putting it back is the card
 // path of every themed widget: warm, it reuses the image records and the
 // pixel block, and the unclipped put writes straight into the buffer.

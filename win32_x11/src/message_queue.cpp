@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "input_state.h"
@@ -213,7 +214,7 @@ void translate_pending(ThreadQueue& q) {
         {
             std::lock_guard<std::mutex> lock(q.mu);
             if (q.raw.empty()) return;
-            ev = q.raw.front();
+            ev = std::move(q.raw.front());
             q.raw.pop_front();
         }
         translate_event(q, ev);

@@ -6,12 +6,12 @@
 #include <windows.h>
 #include <xcb/xcb.h>
 
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "keyboard_xkb.h"
+#include "reusing_fifo.h"
 
 namespace w32x {
 
@@ -47,8 +47,8 @@ struct RoutedEvent {
 
 struct ThreadQueue {
     std::mutex mu;
-    std::deque<RoutedEvent> raw;  // routed, not yet translated
-    std::deque<QueuedMsg> msgs;   // posted and translated, arrival order
+    ReusingFifo<RoutedEvent> raw;  // routed, not yet translated
+    ReusingFifo<QueuedMsg> msgs;   // posted and translated, arrival order
     bool quit = false;
     int quit_code = 0;
     bool fresh = false;  // a message arrived since the thread last looked

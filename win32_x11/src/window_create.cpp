@@ -53,7 +53,7 @@ xcb_window_t create_x_window(X11* x, int px, int py, int w, int h) {
 // Drops what is still queued for a window that is going away.
 void purge_messages(ThreadQueue& q, HWND hwnd) {
     std::lock_guard<std::mutex> lock(q.mu);
-    std::erase_if(q.msgs, [hwnd](const QueuedMsg& m) { return m.msg.hwnd == hwnd; });
+    q.msgs.erase_if([hwnd](const QueuedMsg& m) { return m.msg.hwnd == hwnd; });
 }
 
 }  // namespace
