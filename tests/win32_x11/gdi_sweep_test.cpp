@@ -205,9 +205,10 @@ TEST(GdiSweep, ClippedAndMovedDrawingsAgree) {
 
 // The damage of a graph's sample: side-by-side strips of different rows,
 // some apart, so the region has many bands of several rectangles each and
-// spans cross from band to band and from strip to strip.
+// spans cross from band to band and from strip to strip; and a bar below
+// them, with rows between that no rectangle holds.
 HRGN strip_clip() {
-    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    HRGN clip = CreateRectRgn(10, 92, 60, 95);
     for (int k = 0; k < 8; ++k) {
         const int x0 = 4 + k * 14, x1 = x0 + 14 - (k % 3 == 2 ? 3 : 0);
         HRGN r = CreateRectRgn(x0, 3 + (k * 13) % 30, x1, 50 + (k * 17) % 40);
@@ -280,6 +281,46 @@ TEST(GdiSweep, StripClipsCutLikeTheirRectangles) {
         EXPECT_GT(inside, 0) << kOpNames[int(d.op)];
         EXPECT_GT(outside, 0) << kOpNames[int(d.op)];
     }
+}
+
+// A copy pen's pixels are those its inverse colour gives under
+// R2_NOTCOPYPEN, whichever way the two are painted: wide paths of every
+// style, cap and join, sharp turns among them, unclipped and through
+// strips (starting above them, over the first one).
+TEST(GdiSweep, CopyPenPaintsWhatItsInverseDoesUnderNotCopyPen) {
+    constexpr int kW = 124, kH = 96;
+    const POINT kPath[] = {{10, 0}, {20, 92}, {26, 4}, {70, 85}, {74, 30}, {121, 40}};
+    for (bool clipped : {false, true})
+        for (UINT style : kStyles)
+            for (UINT cap : kCaps)
+                for (UINT join : kJoins)
+                    for (int width : {1, 2, 3, 6}) {
+                        Drawing d{};
+                        d.op = Op::wide_polyline;
+                        d.n_pts = int(std::size(kPath));
+                        std::copy(std::begin(kPath), std::end(kPath), d.pts);
+                        d.pen_style = style | cap | join, d.pen_width = width;
+                        d.null_brush = true;
+                        Dib copy(kW, kH), inverse(kW, kH);
+                        std::mt19937 g(11);
+                        random_fill(copy, g);
+                        std::copy(copy.px, copy.px + kW * kH, inverse.px);
+                        if (clipped) {
+                            HRGN clip = strip_clip();
+                            SelectClipRgn(copy.dc, clip);
+                            SelectClipRgn(inverse.dc, clip);
+                            DeleteObject(clip);
+                        }
+                        d.rop = R2_COPYPEN, d.pen_color = RGB(0x12, 0x9a, 0xf0);
+                        d.run(copy.dc, 0, 0);
+                        d.rop = R2_NOTCOPYPEN, d.pen_color = RGB(0xed, 0x65, 0x0f);
+                        d.run(inverse.dc, 0, 0);
+                        int wrong = 0;
+                        for (int i = 0; i < kW * kH; ++i) wrong += copy.px[i] != inverse.px[i];
+                        EXPECT_EQ(wrong, 0)
+                            << "style " << style << " cap " << cap << " join " << join << " width "
+                            << width << (clipped ? " through strips" : "");
+                    }
 }
 
 TEST(GdiSweep, BitBltCopiesFromASnapshot) {

@@ -163,6 +163,16 @@ void draw_pen_path(DcObj& dc, const POINT* p, int n, PathShape shape) {
     thread_local SpanSet on, off;
     on.boxes.clear();
     off.boxes.clear();
+    if (pen.geometric && dc.rop2 == R2_COPYPEN) {
+        // The segments' rows are painted as they are made; caps and joins
+        // after them.
+        RowPainter direct(dc, pixel_of(pen.color));
+        on.direct = &direct;
+        pen_path_spans(pen, p, n, shape, w, on, off);
+        on.direct = nullptr;
+        direct.finish(on);
+        return;
+    }
     if (pen.geometric) {
         pen_path_spans(pen, p, n, shape, w, on, off);
         paint_spans(dc, on, dc.rop2, pixel_of(pen.color));

@@ -326,6 +326,7 @@ void stroke_path(const PointF* p, int n, PathShape shape, const PenObj& pen, con
     local.clear();
     for (int i = 0; i < n; ++i) local.push_back({p[i].x - o.x, p[i].y - o.y});
     ScanWindow lw = window_from(w, o);
+    if (out.direct) out.direct->offset = o;
     size_t first = out.boxes.size();
     Stroker s{pen, lw, out, pen.width / 2.0};
     int count = 0;

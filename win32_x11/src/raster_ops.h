@@ -5,6 +5,7 @@
 #include "coord_limit.h"
 #include "gdi_objects.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace w32x {
@@ -27,9 +28,14 @@ RopRow rop_row(int rop2);
 
 // ---- Span sets ----
 
+class RowPainter;
+
 // Rows of pixels a shape covers; boxes may overlap (painting unions them).
+// With `direct` set, a scan converter may hand a shape's rows straight to
+// it instead of adding them.
 struct SpanSet {
     std::vector<pixman_box32_t> boxes;
+    RowPainter* direct = nullptr;
     void add(int y, int x0, int x1) {
         if (x0 >= x1) return;
         // Runs that continue the last one on its row grow it instead.
@@ -84,5 +90,95 @@ void paint_region(DcObj&, pixman_region32_t* shape, int rop2, uint32_t pixel);
 // overlap under a raster operation that ignores the destination, without
 // building a region: nothing is allocated.
 void paint_disjoint_spans(DcObj&, const SpanSet& spans, int rop2, uint32_t pixel);
+
+// A place in a clip region's rectangles, which come in bands of equal rows
+// sorted by row, each band's rectangles sorted by column. Shapes are cut
+// row after row, so the next row's band is mostly the one before.
+struct BandCursor {
+    const pixman_box32_t *clip, *end;
+    const pixman_box32_t* band;  // the first rectangle of the band last sought
+
+    // Makes `band` the first band that ends below row y; false when none.
+    bool seek(int y) {
+        if (band != end && band->y2 > y && (band == clip || band[-1].y2 <= y)) return true;
+        // The rectangles of a band share their rows, so the first one that
+        // ends below y starts its band.
+        band =
+            std::upper_bound(clip, end, y, [](int v, const pixman_box32_t& r) { return v < r.y2; });
+        return band != end;
+    }
+};
+
+// Paints rows in one colour with R2_COPYPEN straight onto a DC's surface,
+// cut by its visible area, as a wide line's segments make them: no span set
+// in between. Rows come `offset` away from surface coordinates and hold at
+// least one pixel. Painting a pixel twice leaves what painting it once
+// does, so rows may overlap. finish() paints the spans made the other way
+// and records the whole change once. The DC must have a visible area.
+class RowPainter {
+  public:
+    RowPainter(DcObj&, uint32_t pixel);
+
+    POINT offset = {0, 0};
+
+    // A run of rows, with the painter's state in locals: the pixel stores
+    // cannot change them, so they stay in registers.
+    class Run {
+      public:
+        explicit Run(RowPainter& p)
+            : p_(p),
+              pixels_(p.pixels_),
+              stride_(p.stride_),
+              value_(p.value_),
+              ox_(p.offset.x),
+              oy_(p.offset.y),
+              rect_(p.rect_) {}
+        ~Run() { p_.grow(touched_); }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
+        void row(int y, int x0, int x1) {
+            y += oy_, x0 += ox_, x1 += ox_;
+            // Most rows lie in the clip rectangle of the row before.
+            if (y >= rect_.y1 && y < rect_.y2 && x0 >= rect_.x1 && x1 <= rect_.x2) {
+                uint32_t* p = pixels_ + ptrdiff_t(y) * stride_;
+                for (int x = x0; x < x1; ++x) p[x] = value_;
+                touched_ = {std::min(touched_.x1, x0), std::min(touched_.y1, y),
+                            std::max(touched_.x2, x1), std::max(touched_.y2, y + 1)};
+            } else {
+                p_.cut_row(y, x0, x1);
+                rect_ = p_.rect_;
+            }
+        }
+
+      private:
+        RowPainter& p_;
+        uint32_t* pixels_;
+        ptrdiff_t stride_;
+        uint32_t value_;
+        int ox_, oy_;
+        pixman_box32_t rect_;
+        pixman_box32_t touched_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    };
+
+    // Paints `rest` (surface coordinates) and records what changed.
+    void finish(const SpanSet& rest);
+
+  private:
+    // Row y's part in each clip rectangle, in surface coordinates.
+    void cut_row(int y, int x0, int x1);
+    void grow(const pixman_box32_t& b) {
+        touched_ = {std::min(touched_.x1, b.x1), std::min(touched_.y1, b.y1),
+                    std::max(touched_.x2, b.x2), std::max(touched_.y2, b.y2)};
+    }
+
+    DcObj& dc_;
+    uint32_t* pixels_;
+    ptrdiff_t stride_;
+    uint32_t value_;
+    BandCursor bands_;
+    pixman_box32_t rect_;  // the clip rectangle that took the last row
+    pixman_box32_t touched_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+};
 
 }  // namespace w32x

@@ -206,28 +206,28 @@ void paint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pixel) {
 
 namespace {
 
-// Cuts spans by a clip region's rectangles, which come in bands of equal
-// rows sorted by row, each band's rectangles sorted by column. A stroke's
-// spans mostly continue the last one a row further down, so the rectangle
-// that held the last span is tried first, then the band it was found in;
-// only a span elsewhere looks its band up. Each pixel of a span inside the
+// Cuts spans by a clip region's rectangles. A stroke's spans mostly
+// continue the last one a row further down, so the rectangle that held the
+// last span is tried first, then the band it was found in; only a span
+// elsewhere looks its band up. Each pixel of a span inside the
 // clip is written once, with write(row, count); touched() bounds what was
 // written.
 template <class Write>
 class ClipCutter {
   public:
     ClipCutter(const Surface& s, const pixman_box32_t* clip, int n, Write write)
-        : s_(s), clip_(clip), end_(clip + n), band_(clip), last_(clip), write_(write) {}
+        : s_(s), bands_{clip, clip + n, clip}, last_(clip), write_(write) {}
 
     void paint(const pixman_box32_t& b) {
         const pixman_box32_t& c = *last_;
         if (b.x1 >= c.x1 && b.x2 <= c.x2 && b.y1 >= c.y1 && b.y2 <= c.y2)
             return write_rows(b.x1, b.y1, b.x2, b.y2);
         for (int y = b.y1; y < b.y2;) {
-            if (!seek_band(y)) return;
-            const int y0 = std::max(y, band_->y1), y1 = std::min(b.y2, band_->y2);
+            if (!bands_.seek(y)) return;
+            const pixman_box32_t* band = bands_.band;
+            const int y0 = std::max(y, band->y1), y1 = std::min(b.y2, band->y2);
             if (y0 >= y1) return;  // the next band starts below the span
-            for (const pixman_box32_t* r = band_; r != end_ && r->y1 == band_->y1; ++r) {
+            for (const pixman_box32_t* r = band; r != bands_.end && r->y1 == band->y1; ++r) {
                 if (r->x2 <= b.x1) continue;
                 if (r->x1 >= b.x2) break;
                 last_ = r;
@@ -246,16 +246,6 @@ class ClipCutter {
     const pixman_box32_t& touched() const { return touched_; }
 
   private:
-    // Makes band_ the first band that ends below row y; false when none.
-    bool seek_band(int y) {
-        if (band_ != end_ && band_->y2 > y && (band_ == clip_ || band_[-1].y2 <= y)) return true;
-        // The rectangles of a band share their bottom row, so the first one
-        // that ends below y starts its band.
-        band_ = std::upper_bound(clip_, end_, y,
-                                 [](int v, const pixman_box32_t& r) { return v < r.y2; });
-        return band_ != end_;
-    }
-
     void write_rows(int x0, int y0, int x1, int y1) {
         if (x0 >= x1 || y0 >= y1) return;
         uint32_t* p = s_.pixels + ptrdiff_t(y0) * s_.stride + x0;
@@ -265,8 +255,7 @@ class ClipCutter {
     }
 
     const Surface& s_;
-    const pixman_box32_t *clip_, *end_;
-    const pixman_box32_t* band_;  // first rectangle of the band last used
+    BandCursor bands_;
     const pixman_box32_t* last_;  // the rectangle the last piece was cut by
     Write write_;
     pixman_box32_t touched_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -309,6 +298,43 @@ void paint_disjoint_spans(DcObj& dc, const SpanSet& spans, int rop2, uint32_t pi
             paint_cut(s, spans, clip, n, [&](uint32_t* p, int count) { row(p, count, pixel); });
     }
     if (touched.x1 < touched.x2) dc_touch(dc, RECT{touched.x1, touched.y1, touched.x2, touched.y2});
+}
+
+RowPainter::RowPainter(DcObj& dc, uint32_t pixel) : dc_(dc), value_(pixel & kRgb) {
+    int n = 0;
+    const pixman_box32_t* clip =
+        pixman_region32_rectangles(const_cast<pixman_region32_t*>(dc_visible(dc)), &n);
+    bands_ = {clip, clip + n, clip};
+    rect_ = clip[0];
+    const Surface s = dc_surface(dc);
+    pixels_ = s.pixels, stride_ = s.stride;
+}
+
+void RowPainter::cut_row(int y, int x0, int x1) {
+    if (!bands_.seek(y) || bands_.band->y1 > y) return;
+    const pixman_box32_t* band = bands_.band;
+    uint32_t* row = pixels_ + ptrdiff_t(y) * stride_;
+    for (const pixman_box32_t* r = band; r != bands_.end && r->y1 == band->y1; ++r) {
+        const int a = std::max(x0, r->x1), b = std::min(x1, r->x2);
+        if (r->x1 >= x1) break;
+        if (a >= b) continue;
+        rect_ = *r;
+        std::fill(row + a, row + b, value_);
+        grow({a, y, b, y + 1});
+    }
+}
+
+void RowPainter::finish(const SpanSet& rest) {
+    {
+        const POINT o = offset;
+        offset = {0, 0};
+        Run run(*this);
+        for (const pixman_box32_t& b : rest.boxes)
+            for (int y = b.y1; b.x1 < b.x2 && y < b.y2; ++y) run.row(y, b.x1, b.x2);
+        offset = o;
+    }
+    if (touched_.x1 < touched_.x2)
+        dc_touch(dc_, RECT{touched_.x1, touched_.y1, touched_.x2, touched_.y2});
 }
 
 }  // namespace w32x

@@ -141,23 +141,20 @@ struct Chain {
     }
 };
 
-// The rows [y0, y1) of the two chains, appended to `out` in order. kCut
-// when the polygon reaches past the window's columns (an edge's columns
-// lie between its ends' otherwise). Between two corners the steppers'
-// state stays in locals, and the spans are written straight into room
-// made for them first: this loop is most of a wide line's cost.
-template <bool kCut>
+// The rows [y0, y1) of the two chains in order, each as put(y, lo, hi),
+// the columns [lo, hi) (empty where the chains meet). kCut when the
+// polygon reaches past the window's columns (an edge's columns lie
+// between its ends' otherwise). Between two corners the steppers' state
+// stays in locals: this loop is most of a wide line's cost.
+template <bool kCut, class Put>
 void walk_chains(const Chain& down, const Chain& up, int y0, int y1, const ScanWindow& w,
-                 SpanSet& out) {
+                 Put& put) {
     int di = 0, ui = 0;
     while (down.pieces[di].bot.y <= y0) ++di;
     while (up.pieces[ui].bot.y <= y0) ++ui;
     WholeEdge d, u;
     d.start(down.pieces[di].top, down.pieces[di].bot, y0);
     u.start(up.pieces[ui].top, up.pieces[ui].bot, y0);
-    const size_t at = out.boxes.size();
-    out.boxes.resize(at + size_t(y1 - y0));
-    pixman_box32_t* put = out.boxes.data() + at;
     for (int y = y0; y < y1;) {
         if (y >= d.bot) ++di, d.start(down.pieces[di].top, down.pieces[di].bot, y);
         if (y >= u.bot) ++ui, u.start(up.pieces[ui].top, up.pieces[ui].bot, y);
@@ -166,8 +163,7 @@ void walk_chains(const Chain& down, const Chain& up, int y0, int y1, const ScanW
         for (; y < stop; ++y) {
             int a = int(dq), b = int(uq);
             if (kCut) a = std::clamp(a, w.x0, w.x1), b = std::clamp(b, w.x0, w.x1);
-            *put = {std::min(a, b), y, std::max(a, b), y + 1};
-            put += a != b;
+            put(y, std::min(a, b), std::max(a, b));
             dr -= d.step_r, ur -= u.step_r;
             const int64_t dwrap = dr >> 63, uwrap = ur >> 63;  // -1 on a wrap
             dr += d.dy & dwrap, ur += u.dy & uwrap;
@@ -175,7 +171,29 @@ void walk_chains(const Chain& down, const Chain& up, int y0, int y1, const ScanW
         }
         d.q = dq - d.tx, d.r = dr, u.q = uq - u.tx, u.r = ur;
     }
-    out.boxes.resize(size_t(put - out.boxes.data()));
+}
+
+// The rows of the two chains appended to `out`, written straight into room
+// made for them first, or handed to its direct painter.
+template <bool kCut>
+void put_chains(const Chain& down, const Chain& up, int y0, int y1, const ScanWindow& w,
+                SpanSet& out) {
+    if (out.direct) {
+        RowPainter::Run run(*out.direct);
+        auto put = [&run](int y, int lo, int hi) {
+            if (lo != hi) run.row(y, lo, hi);
+        };
+        return walk_chains<kCut>(down, up, y0, y1, w, put);
+    }
+    const size_t at = out.boxes.size();
+    out.boxes.resize(at + size_t(y1 - y0));
+    pixman_box32_t* next = out.boxes.data() + at;
+    auto put = [&next](int y, int lo, int hi) {
+        *next = {lo, y, hi, y + 1};
+        next += lo != hi;
+    };
+    walk_chains<kCut>(down, up, y0, y1, w, put);
+    out.boxes.resize(size_t(next - out.boxes.data()));
 }
 
 bool scan_two_chains(const PointF* p, int n, int y0, int y1, const ScanWindow& w, SpanSet& out) {
@@ -194,9 +212,9 @@ bool scan_two_chains(const PointF* p, int n, int y0, int y1, const ScanWindow& w
         down.pieces[down.n - 1].bot.y != up.pieces[up.n - 1].bot.y)
         return false;
     if (xmin >= w.x0 && xmax <= w.x1)
-        walk_chains<false>(down, up, y0, y1, w, out);
+        put_chains<false>(down, up, y0, y1, w, out);
     else
-        walk_chains<true>(down, up, y0, y1, w, out);
+        put_chains<true>(down, up, y0, y1, w, out);
     return true;
 }
 
