@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -506,6 +507,34 @@ TEST(GdiWindowDc, DrawingRecordsTheChangedAreaForTheUpload) {
                                 {p.first.left, p.first.top, p.second.right, p.second.bottom}));
         }
     }
+    // A wide line records the box around the pixels it painted, its mitred
+    // join included, also where a clip leaves two parts of it.
+    LOGBRUSH white = {BS_SOLID, RGB(0xff, 0xff, 0xff), 0};
+    HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, &white, 0,
+                             nullptr);
+    HGDIOBJ old_pen = SelectObject(dc, wide);
+    HRGN two = CreateRectRgn(0, 0, 7, 10), right = CreateRectRgn(12, 0, 20, 10);
+    CombineRgn(two, two, right, RGN_OR);
+    for (HRGN clip : {HRGN(nullptr), two}) {
+        std::fill(pixels.begin(), pixels.end(), 0u);
+        ws.dirty.clear();
+        SelectClipRgn(dc, clip);
+        const POINT path[] = {{2, 9}, {10, 2}, {17, 9}};
+        Polyline(dc, path, 3);
+        RECT painted = {20, 10, 0, 0};
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 20; ++x)
+                if (pixels[size_t(y * 20 + x)] != 0)
+                    painted = {std::min<LONG>(painted.left, x), std::min<LONG>(painted.top, y),
+                               std::max<LONG>(painted.right, x + 1),
+                               std::max<LONG>(painted.bottom, y + 1)};
+        ASSERT_EQ(ws.dirty.count, 1) << (clip ? "clipped" : "whole");
+        EXPECT_TRUE(rect_is(ws.dirty.r[0], painted)) << (clip ? "clipped" : "whole");
+        EXPECT_LT(painted.top, 2) << "the join reaches above its point";
+    }
+    SelectClipRgn(dc, nullptr);
+    SelectObject(dc, old_pen);
+    DeleteObject(wide), DeleteObject(two), DeleteObject(right);
     // Drawing entirely outside the buffer changes nothing.
     ws.dirty.clear();
     MoveToEx(dc, -50, -5, nullptr);

@@ -122,44 +122,53 @@ class RowPainter {
     POINT offset = {0, 0};
 
     // A run of rows, with the painter's state in locals: the pixel stores
-    // cannot change them, so they stay in registers.
+    // cannot change them, so they stay in registers. The clip rectangle
+    // and the pixels are kept in the rows' coordinates. kTrack when the
+    // change is recorded (a window's DC; other DCs keep no record).
+    template <bool kTrack>
     class Run {
       public:
-        explicit Run(RowPainter& p)
-            : p_(p),
-              pixels_(p.pixels_),
-              stride_(p.stride_),
-              value_(p.value_),
-              ox_(p.offset.x),
-              oy_(p.offset.y),
-              rect_(p.rect_) {}
-        ~Run() { p_.grow(touched_); }
+        explicit Run(RowPainter& p) : p_(p), stride_(p.stride_), value_(p.value_) { take_rect(); }
+        ~Run() {
+            if (kTrack && x0_ < x1_)
+                p_.grow(
+                    {x0_ + p_.offset.x, y0_ + p_.offset.y, x1_ + p_.offset.x, y1_ + p_.offset.y});
+        }
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
 
         void row(int y, int x0, int x1) {
-            y += oy_, x0 += ox_, x1 += ox_;
             // Most rows lie in the clip rectangle of the row before.
             if (y >= rect_.y1 && y < rect_.y2 && x0 >= rect_.x1 && x1 <= rect_.x2) {
                 uint32_t* p = pixels_ + ptrdiff_t(y) * stride_;
                 for (int x = x0; x < x1; ++x) p[x] = value_;
-                touched_ = {std::min(touched_.x1, x0), std::min(touched_.y1, y),
-                            std::max(touched_.x2, x1), std::max(touched_.y2, y + 1)};
+                if (kTrack) {
+                    x0_ = std::min(x0_, x0), y0_ = std::min(y0_, y);
+                    x1_ = std::max(x1_, x1), y1_ = std::max(y1_, y + 1);
+                }
             } else {
-                p_.cut_row(y, x0, x1);
-                rect_ = p_.rect_;
+                p_.cut_row(y + p_.offset.y, x0 + p_.offset.x, x1 + p_.offset.x);
+                take_rect();
             }
         }
 
       private:
+        void take_rect() {
+            const POINT o = p_.offset;
+            rect_ = {p_.rect_.x1 - o.x, p_.rect_.y1 - o.y, p_.rect_.x2 - o.x, p_.rect_.y2 - o.y};
+            pixels_ = p_.pixels_ + ptrdiff_t(o.y) * stride_ + o.x;
+        }
+
         RowPainter& p_;
-        uint32_t* pixels_;
-        ptrdiff_t stride_;
-        uint32_t value_;
-        int ox_, oy_;
+        const ptrdiff_t stride_;
+        const uint32_t value_;
+        uint32_t* pixels_;  // where row 0, column 0 would be
         pixman_box32_t rect_;
-        pixman_box32_t touched_ = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        int x0_ = INT32_MAX, y0_ = INT32_MAX, x1_ = INT32_MIN, y1_ = INT32_MIN;  // painted
     };
+
+    // Whether the change is recorded.
+    bool tracks() const;
 
     // Paints `rest` (surface coordinates) and records what changed.
     void finish(const SpanSet& rest);
@@ -167,7 +176,7 @@ class RowPainter {
   private:
     // Row y's part in each clip rectangle, in surface coordinates.
     void cut_row(int y, int x0, int x1);
-    void grow(const pixman_box32_t& b) {
+    void grow(pixman_box32_t b) {
         touched_ = {std::min(touched_.x1, b.x1), std::min(touched_.y1, b.y1),
                     std::max(touched_.x2, b.x2), std::max(touched_.y2, b.y2)};
     }

@@ -324,15 +324,29 @@ void RowPainter::cut_row(int y, int x0, int x1) {
     }
 }
 
+bool RowPainter::tracks() const {
+    return dc_.window != nullptr;
+}
+
+namespace {
+
+template <bool kTrack>
+void paint_rows(RowPainter& painter, const SpanSet& rest) {
+    RowPainter::Run<kTrack> run(painter);
+    for (const pixman_box32_t& b : rest.boxes)
+        for (int y = b.y1; b.x1 < b.x2 && y < b.y2; ++y) run.row(y, b.x1, b.x2);
+}
+
+}  // namespace
+
 void RowPainter::finish(const SpanSet& rest) {
-    {
-        const POINT o = offset;
-        offset = {0, 0};
-        Run run(*this);
-        for (const pixman_box32_t& b : rest.boxes)
-            for (int y = b.y1; b.x1 < b.x2 && y < b.y2; ++y) run.row(y, b.x1, b.x2);
-        offset = o;
-    }
+    const POINT o = offset;
+    offset = {0, 0};
+    if (tracks())
+        paint_rows<true>(*this, rest);
+    else
+        paint_rows<false>(*this, rest);
+    offset = o;
     if (touched_.x1 < touched_.x2)
         dc_touch(dc_, RECT{touched_.x1, touched_.y1, touched_.x2, touched_.y2});
 }

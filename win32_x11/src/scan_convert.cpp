@@ -179,11 +179,20 @@ template <bool kCut>
 void put_chains(const Chain& down, const Chain& up, int y0, int y1, const ScanWindow& w,
                 SpanSet& out) {
     if (out.direct) {
-        RowPainter::Run run(*out.direct);
-        auto put = [&run](int y, int lo, int hi) {
-            if (lo != hi) run.row(y, lo, hi);
+        auto walk = [&](auto& run) {
+            auto put = [&run](int y, int lo, int hi) {
+                if (lo != hi) run.row(y, lo, hi);
+            };
+            walk_chains<kCut>(down, up, y0, y1, w, put);
         };
-        return walk_chains<kCut>(down, up, y0, y1, w, put);
+        if (out.direct->tracks()) {
+            RowPainter::Run<true> run(*out.direct);
+            walk(run);
+        } else {
+            RowPainter::Run<false> run(*out.direct);
+            walk(run);
+        }
+        return;
     }
     const size_t at = out.boxes.size();
     out.boxes.resize(at + size_t(y1 - y0));
