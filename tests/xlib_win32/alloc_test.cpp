@@ -228,6 +228,33 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
     DeleteObject(first_only);
 }
 
+// A sample's series is a wide line through the strips of its damage, and
+// the Xlib layer selects the clip for every call: warm, selecting the same
+// strips again and drawing allocates nothing (the visible area was made
+// anew, and allocated, after every selection).
+TEST_F(XlibAllocations, WideLineThroughStripsSelectedAgainAllocatesNothing) {
+    const xlib_win32::DrawableImpl* target = xlib_win32::lookup_buffer(pix_);
+    ASSERT_NE(target, nullptr);
+    HDC dc = target->memory_dc;
+    HRGN strips = CreateRectRgn(0, 0, 0, 0);
+    for (int k = 0; k < 4; ++k) {
+        HRGN r = CreateRectRgn(10 + 45 * k, 5 + 20 * k, 55 + 45 * k, 60 + 15 * k);
+        CombineRgn(strips, strips, r, RGN_OR);
+        DeleteObject(r);
+    }
+    const POINT pts[5] = {{5, 5}, {50, 110}, {90, 10}, {130, 70}, {190, 20}};
+    HGDIOBJ old_pen = SelectObject(dc, wide_pen());
+    const long n = warm([&] {
+        SelectClipRgn(dc, strips);
+        Polyline(dc, pts, 5);
+    });
+    std::printf("wide line, strips    %ld allocations\n", n);
+    EXPECT_EQ(n, 0);
+    SelectClipRgn(dc, nullptr);
+    SelectObject(dc, old_pen);
+    DeleteObject(strips);
+}
+
 // A flush copies a mapped window's changed buffer to the window through the
 // window's own DC (GetDC, BitBlt, ReleaseDC) and allocates nothing, the
 // upload included; a buffer the window already shows is not copied again.

@@ -91,6 +91,13 @@ RopRow rop_row(int rop2) {
 const pixman_region32_t* dc_visible(DcObj& dc) {
     Surface s = dc_surface(dc);
     if (!s.pixels || s.width <= 0 || s.height <= 0) return nullptr;
+    if (dc.has_clip) {
+        // A clip inside the surface is the visible area itself: no copy of
+        // it to make (and allocate) after every change of the clip.
+        const pixman_box32_t& e = *pixman_region32_extents(&dc.clip);
+        if (e.x1 >= 0 && e.y1 >= 0 && e.x2 <= s.width && e.y2 <= s.height)
+            return pixman_region32_not_empty(&dc.clip) ? &dc.clip : nullptr;
+    }
     const Surface& c = dc.visible_of;
     const pixman_box32_t& e = *pixman_region32_extents(&dc.clip);
     const pixman_box32_t& ce = dc.visible_clip_extents;
