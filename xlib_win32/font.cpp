@@ -87,6 +87,7 @@ HFONT native_font(Font id) {
 
 void close_fonts() {
     for (auto& [id, f] : g_fonts) {
+        forget_selected(f.font);
         DeleteObject(f.font);
         delete f.info;
     }
@@ -148,6 +149,7 @@ int XFreeFont(Display*, XFontStruct* font) {
     Lock lock(g_mu);
     auto it = g_fonts.find(font->fid);
     if (it != g_fonts.end()) {
+        forget_selected(it->second.font);
         DeleteObject(it->second.font);
         delete it->second.info;
         g_fonts.erase(it);
@@ -178,7 +180,7 @@ int XDrawString(Display*, Drawable d, GC gc, int x, int y, const char* s, int le
     _XGC* g = gc_or_default(gc);
     if (!target || !g || !s) return 0;
     Applied applied = apply_gc(*target, *g, Fill::kBrush);
-    SetTextAlign(target->memory_dc, TA_LEFT | TA_BASELINE);
+    applied.align_baseline();
     Wide w = length > 0 ? widen_prefix(s, length) : Wide{L"", 0};
     TextOutW(target->memory_dc, x, y, w.text, w.length);
     note_drawn(*target, *g);

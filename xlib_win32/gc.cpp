@@ -1,11 +1,13 @@
 // Pixmaps, the graphics-context registry, and apply_gc: the translation of
 // an X GC into GDI state (pen, brush, text colours, font, clip region,
-// raster operation) for the length of one drawing call.
+// raster operation) for one drawing call.
 //
 // Pens, brushes and the regions of a GC's clip rectangles are kept from
-// call to call (see kept_pen, rects_region); nothing stays selected in a
-// context after the call. A clip mask is rebuilt into a region on every
-// call, one rectangle per run of set pixels per row.
+// call to call (see kept_pen, rects_region), and a drawable's context keeps
+// what the last call selected: a frame draws hundreds of times in a few
+// colours under a few clips, and each GDI call costs a handle look-up. A
+// clip mask is rebuilt into a region on every call, one rectangle per run
+// of set pixels per row.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -72,6 +74,8 @@ constexpr int kKeptObjects = 16;
 KeptPen g_pens[kKeptObjects];
 KeptBrush g_brushes[kKeptObjects];
 uint32_t g_use_clock = 0;
+// Stamps of the regions made for clip rectangles and masks; never reused.
+uint64_t g_clip_stamp = DcState::kNoClip;
 
 // The entry holding what matches, else the one to make it in (its old
 // object deleted); `fresh` says which.
@@ -101,7 +105,10 @@ HPEN kept_pen(const _XGC& gc, COLORREF color) {
         },
         fresh);
     if (!fresh && e.pen) return e.pen;
-    if (e.pen) DeleteObject(e.pen);
+    if (e.pen) {
+        forget_selected(e.pen);
+        DeleteObject(e.pen);
+    }
     e.pen = make_pen(gc, color);
     e.color = color;
     e.width = gc.line_width;
@@ -116,7 +123,10 @@ HBRUSH kept_brush(COLORREF color) {
     KeptBrush& e = kept_entry(
         g_brushes, [&](const KeptBrush& k) { return k.color == color; }, fresh);
     if (!fresh && e.brush) return e.brush;
-    if (e.brush) DeleteObject(e.brush);
+    if (e.brush) {
+        forget_selected(e.brush);
+        DeleteObject(e.brush);
+    }
     e.brush = CreateSolidBrush(color);
     e.color = color;
     return e.brush;
@@ -169,6 +179,7 @@ void keep_entry(ClipRegionCache& c, HRGN region, const _XGC& gc) {
     c.newest = 1 - c.newest;
     ClipRegionCache::Entry& e = c.entries[c.newest];
     e.region = region;
+    e.stamp = ++g_clip_stamp;
     e.x_origin = gc.clip_x_origin;
     e.y_origin = gc.clip_y_origin;
     e.rects = gc.clip_rects;
@@ -176,14 +187,15 @@ void keep_entry(ClipRegionCache& c, HRGN region, const _XGC& gc) {
 
 // The region of the clip rectangles, made when neither kept one was made
 // of the same rectangles at the same origin; it replaces the older one.
-HRGN rects_region(_XGC& gc) {
+// Null when it cannot be made.
+const ClipRegionCache::Entry* rects_region(_XGC& gc) {
     ClipRegionCache& c = gc.clip_cache;
     for (int k = 0; k < 2; ++k) {
         ClipRegionCache::Entry& e = c.entries[(c.newest + k) % 2];
         if (e.region && e.x_origin == gc.clip_x_origin && e.y_origin == gc.clip_y_origin &&
             same_rects(e.rects, gc.clip_rects)) {
             c.newest = (c.newest + k) % 2;
-            return e.region;
+            return &e;
         }
     }
     ClipRegionCache::Entry& older = c.entries[1 - c.newest];
@@ -194,7 +206,7 @@ HRGN rects_region(_XGC& gc) {
         const RECT rc = clip_rect_at(gc, 0);
         if (SetRectRgn(older.region, rc.left, rc.top, rc.right, rc.bottom)) {
             keep_entry(c, older.region, gc);
-            return older.region;
+            return &older;
         }
     }
     // One call makes the region of all the rectangles (none: an empty
@@ -217,7 +229,7 @@ HRGN rects_region(_XGC& gc) {
     if (!region) return nullptr;
     if (older.region) DeleteObject(older.region);
     keep_entry(c, region, gc);
-    return region;
+    return &older;
 }
 
 }  // namespace
@@ -227,34 +239,77 @@ COLORREF colorref(uint32_t pixel) {
                                  ((pixel & 0xFF) << 16));
 }
 
-Applied::Applied(DrawableImpl& d, _XGC& gc, bool hollow) : dc_(d.memory_dc) {
-    COLORREF fg = colorref(gc.foreground);
-    pen_ = kept_pen(gc, fg);
+Applied::Applied(DrawableImpl& d, _XGC& gc, bool hollow) : dc_(d.memory_dc), state_(d.dc_state) {
+    const COLORREF fg = colorref(gc.foreground);
+    // Kept objects first: making one may take an older one out of the
+    // context.
+    const HPEN pen = kept_pen(gc, fg);
     brush_ = hollow ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)) : kept_brush(fg);
-    old_pen_ = SelectObject(dc_, pen_);
-    old_brush_ = SelectObject(dc_, brush_);
-    SetTextColor(dc_, fg);
-    SetBkColor(dc_, colorref(gc.background));
-    SetBkMode(dc_, TRANSPARENT);
-    if (HFONT font = native_font(gc.font)) old_font_ = SelectObject(dc_, font);
+    HFONT font = native_font(gc.font);
+    if (!font) font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));  // a new context's
+    if (state_.pen != pen) state_.pen = SelectObject(dc_, pen) ? pen : nullptr;
+    if (state_.brush != brush_) state_.brush = SelectObject(dc_, brush_) ? brush_ : nullptr;
+    if (state_.font != font) state_.font = SelectObject(dc_, font) ? font : nullptr;
+    if (state_.text != fg) {
+        SetTextColor(dc_, fg);
+        state_.text = fg;
+    }
+    const COLORREF bg = colorref(gc.background);
+    if (state_.bk != bg) {
+        SetBkColor(dc_, bg);
+        state_.bk = bg;
+    }
+    if (state_.bk_mode != TRANSPARENT)
+        state_.bk_mode = SetBkMode(dc_, TRANSPARENT) ? TRANSPARENT : 0;
     // SelectClipRgn takes a copy: the GC's region stays its own.
+    HRGN clip = nullptr;
+    uint64_t stamp = DcState::kNoClip;
     if (gc.clip_mask) {
         const DrawableImpl* mask = lookup_buffer(gc.clip_mask);
         region_ = mask ? mask_region(*mask, gc.clip_x_origin, gc.clip_y_origin) : nullptr;
-        SelectClipRgn(dc_, region_);
-    } else {
-        SelectClipRgn(dc_, gc.has_clip_rects ? rects_region(gc) : nullptr);
+        clip = region_;
+        // The mask's pixels may change between calls: never taken as the same.
+        stamp = region_ ? ++g_clip_stamp : DcState::kNoClip;
+    } else if (gc.has_clip_rects) {
+        if (const ClipRegionCache::Entry* e = rects_region(gc)) {
+            clip = e->region;
+            stamp = e->stamp;
+        }
     }
-    old_rop_ = SetROP2(dc_, rop_for(gc.function));
+    if (state_.clip != stamp) {
+        state_.clip = SelectClipRgn(dc_, clip) != ERROR ? stamp : DcState::kUnknown;
+    }
+    const int rop = rop_for(gc.function);
+    if (state_.rop != rop) state_.rop = SetROP2(dc_, rop) ? rop : 0;
 }
 
 Applied::~Applied() {
-    SelectObject(dc_, old_pen_);
-    SelectObject(dc_, old_brush_);
-    if (old_font_) SelectObject(dc_, old_font_);
-    SelectClipRgn(dc_, nullptr);
-    if (old_rop_) SetROP2(dc_, old_rop_);
     if (region_) DeleteObject(region_);
+}
+
+void Applied::align_baseline() {
+    const UINT align = TA_LEFT | TA_BASELINE;
+    if (state_.align == align) return;
+    state_.align = SetTextAlign(dc_, align) != GDI_ERROR ? align : ~0u;
+}
+
+void forget_selected(HGDIOBJ object) {
+    for (const std::unique_ptr<DrawableImpl>& d : g_drawables) {
+        if (!d->memory_dc) continue;
+        DcState& s = d->dc_state;
+        if (s.pen == object) {
+            SelectObject(d->memory_dc, GetStockObject(BLACK_PEN));
+            s.pen = nullptr;
+        }
+        if (s.brush == object) {
+            SelectObject(d->memory_dc, GetStockObject(WHITE_BRUSH));
+            s.brush = nullptr;
+        }
+        if (s.font == object) {
+            SelectObject(d->memory_dc, GetStockObject(SYSTEM_FONT));
+            s.font = nullptr;
+        }
+    }
 }
 
 _XGC* live_gc(GC gc) {
@@ -271,11 +326,17 @@ _XGC* gc_or_default(GC gc) {
 void close_gcs() {
     g_gcs.clear();
     for (KeptPen& e : g_pens) {
-        if (e.pen) DeleteObject(e.pen);
+        if (e.pen) {
+            forget_selected(e.pen);
+            DeleteObject(e.pen);
+        }
         e = KeptPen{};
     }
     for (KeptBrush& e : g_brushes) {
-        if (e.brush) DeleteObject(e.brush);
+        if (e.brush) {
+            forget_selected(e.brush);
+            DeleteObject(e.brush);
+        }
         e = KeptBrush{};
     }
 }

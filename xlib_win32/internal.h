@@ -31,6 +31,7 @@ struct _XDisplay {
 struct ClipRegionCache {
     struct Entry {
         HRGN region = nullptr;
+        uint64_t stamp = 0;  // new for every set of rectangles the region is made of
         int32_t x_origin = 0, y_origin = 0;
         std::vector<XRectangle> rects;
     };
@@ -88,6 +89,25 @@ constexpr unsigned int kMaxImageSide = 0x7FFF;
 
 // ---- Records ----
 
+// What the drawing calls last left in a drawable's memory DC: the next call
+// sets only what differs from it. Only Applied changes these in the DC for
+// good (others put back what they change), so the record stays true
+// whichever GC drew last. Null handles, CLR_INVALID and kUnknown mean not
+// known: set on the next call.
+struct DcState {
+    static constexpr uint64_t kNoClip = 0;
+    static constexpr uint64_t kUnknown = ~uint64_t(0);
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+    HFONT font = nullptr;
+    COLORREF text = CLR_INVALID;
+    COLORREF bk = CLR_INVALID;
+    int bk_mode = 0;
+    int rop = 0;
+    UINT align = ~0u;
+    uint64_t clip = kUnknown;  // the stamp of the clip region selected, or kNoClip
+};
+
 struct DrawableImpl {
     bool is_window = false;
     bool is_root = false;
@@ -96,6 +116,7 @@ struct DrawableImpl {
     bool buffer_on_first_use = false;
     HWND window_handle = nullptr;
     HDC memory_dc = nullptr;
+    DcState dc_state;  // of memory_dc; reset whenever it is made anew
     HBITMAP bitmap = nullptr;
     uint32_t* pixels = nullptr;
     int32_t width = 0;
@@ -204,9 +225,13 @@ _XGC* live_gc(GC);        // null when not a registered GC
 _XGC* gc_or_default(GC);  // null GC means the display's default
 void close_gcs();
 COLORREF colorref(uint32_t pixel);
+// Before a pen, brush or font is deleted: no memory DC keeps it selected.
+void forget_selected(HGDIOBJ);
 
-// The GDI state one drawing call puts into a drawable's memory context,
-// undone when it goes out of scope.
+// Puts a GC's state (pen, brush, text colours, font, clip region, raster
+// operation) into a drawable's memory context for one drawing call. What the
+// context holds already (see DcState) is not set again, and nothing is undone
+// afterwards: the next call sets what it needs.
 class Applied {
   public:
     Applied(DrawableImpl&, _XGC&, bool hollow);
@@ -214,16 +239,14 @@ class Applied {
     Applied(const Applied&) = delete;
     Applied& operator=(const Applied&) = delete;
     HBRUSH brush() const { return brush_; }
+    // Text drawn from its baseline's left end.
+    void align_baseline();
 
   private:
-    HPEN pen_ = nullptr;
     HBRUSH brush_ = nullptr;
-    HRGN region_ = nullptr;  // owned; null when the GC's cached region is used
-    HGDIOBJ old_pen_ = nullptr;
-    HGDIOBJ old_brush_ = nullptr;
-    HGDIOBJ old_font_ = nullptr;
-    int old_rop_ = 0;
+    HRGN region_ = nullptr;  // owned (a clip mask's); null when the GC's kept region is used
     HDC dc_ = nullptr;
+    DcState& state_;
 };
 
 enum class Fill : bool { kBrush = false, kHollow = true };

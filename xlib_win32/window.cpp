@@ -154,6 +154,7 @@ bool make_dib(DrawableImpl& d, int width, int height) {
     }
     SelectObject(dc, bitmap);
     d.memory_dc = dc;
+    d.dc_state = DcState{};
     d.bitmap = bitmap;
     d.pixels = static_cast<uint32_t*>(bits);
     changed_everything(d);
@@ -166,6 +167,7 @@ void free_dib(DrawableImpl& d) {
     if (d.memory_dc) DeleteDC(d.memory_dc);
     if (d.bitmap) DeleteObject(d.bitmap);
     d.memory_dc = nullptr;
+    d.dc_state = DcState{};
     d.bitmap = nullptr;
     d.pixels = nullptr;
     d.width = 0;
@@ -188,6 +190,7 @@ void resize_dib(DrawableImpl& d, int width, int height) {
     }
     free_dib(d);
     d.memory_dc = fresh.memory_dc;
+    d.dc_state = fresh.dc_state;
     d.bitmap = fresh.bitmap;
     d.pixels = fresh.pixels;
     d.width = fresh.width;

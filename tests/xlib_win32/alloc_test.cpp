@@ -23,26 +23,28 @@ const char* const kText = "Show example data 12345";
 
 enum class Brush { kSolid, kNull };
 
-// The GDI state one drawing call sets up and undoes around `draw` (a
-// template: a std::function could allocate and count against the GDI side).
+// A clip region the context holds already is not selected again: the layer
+// keeps a GC's clip in the context while its rectangles stay the same.
+enum class Clip { kSelect, kHeld };
+
+// The GDI state one drawing call needs, put into the context the way the
+// layer leaves it there for the next call (nothing is undone), and `draw`
+// (a template: a std::function could allocate and count against the GDI
+// side).
 template <class Draw>
-void with_gc_state(HDC dc, HPEN pen, Brush b, HFONT font, Draw draw, HRGN clip = nullptr) {
+void with_gc_state(HDC dc, HPEN pen, Brush b, HFONT font, Draw draw, HRGN clip = nullptr,
+                   Clip how = Clip::kSelect) {
     static const HBRUSH solid = CreateSolidBrush(RGB(10, 20, 30));
     HBRUSH brush = b == Brush::kSolid ? solid : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    HGDIOBJ old_pen = SelectObject(dc, pen);
-    HGDIOBJ old_brush = SelectObject(dc, brush);
+    SelectObject(dc, pen);
+    SelectObject(dc, brush);
     SetTextColor(dc, RGB(10, 20, 30));
     SetBkColor(dc, RGB(255, 255, 255));
     SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
-    SelectClipRgn(dc, clip);
-    int old_rop = SetROP2(dc, R2_COPYPEN);
+    SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(SYSTEM_FONT));
+    if (how == Clip::kSelect) SelectClipRgn(dc, clip);
+    SetROP2(dc, R2_COPYPEN);
     draw(brush);
-    SelectObject(dc, old_pen);
-    SelectObject(dc, old_brush);
-    if (old_font) SelectObject(dc, old_font);
-    SelectClipRgn(dc, nullptr);
-    SetROP2(dc, old_rop);
 }
 
 HPEN thin_pen() {
@@ -110,14 +112,14 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
     DeleteObject(second);
     HRGN first_only = CreateRectRgn(0, 0, 60, 20);
     // The GDI calls of the fill of (10, 10, 100, 34) under a clip region.
-    auto fill_under = [&](HRGN clip) {
+    auto fill_under = [&](HRGN clip, Clip how = Clip::kSelect) {
         with_gc_state(
             dc, thin_pen(), Brush::kSolid, nullptr,
             [&](HBRUSH brush) {
                 RECT r = {10, 10, 110, 44};
                 FillRect(dc, &r, brush);
             },
-            clip);
+            clip, how);
     };
     // One context measures every text.
     HDC measuring = CreateCompatibleDC(nullptr);
@@ -179,7 +181,7 @@ TEST_F(XlibAllocations, DrawingCallsAddNothingToTheirGdiCalls) {
              XFillRectangle(d_, pix_, gc_, 10, 10, 100, 34);
              XSetClipMask(d_, gc_, None);
          },
-         [&] { fill_under(clip_region); }},
+         [&] { fill_under(clip_region, Clip::kHeld); }},
         {"two clips in turn",
          [&] {
              XSetClipRectangles(d_, gc_, 0, 0, clips, 2, Unsorted);

@@ -270,6 +270,129 @@ TEST_F(XlibDrawTest, ClipRectanglesMasksAndOrigins) {
     EXPECT_EQ(xt::pixel_at(d_, n, 0, 0), 0u) << "a freed mask is no clip";
 }
 
+// A drawable's context keeps what the last call selected into it; a GC that
+// drew there before must still draw with its own state after another GC (or
+// its own changed clip) left the context otherwise.
+struct BehindCase {
+    const char* name;
+    std::function<void(Display*, GC)> prepare;  // the first GC's state
+    std::function<void(Display*, Drawable, GC own, GC other)> between;
+    std::function<void(Display*, Drawable, GC)> again;  // the first GC once more
+    std::vector<std::string> expected;
+    uint32_t probe_colour;  // at (7, 7) after all three
+};
+
+// The region of one clip rectangle is remade in place when it moves: a
+// drawable that holds it from before must still see the new rectangle.
+void reclip_elsewhere(Display* d, GC own, XRectangle first, XRectangle second) {
+    const Pixmap q = XCreatePixmap(d, 1, 8, 8, 24);
+    XSetClipRectangles(d, own, 0, 0, &first, 1, Unsorted);
+    XFillRectangle(d, q, own, 0, 0, 8, 8);
+    XSetClipRectangles(d, own, 0, 0, &second, 1, Unsorted);
+    XFillRectangle(d, q, own, 0, 0, 8, 8);
+    XFreePixmap(d, q);
+}
+
+TEST_F(XlibDrawTest, AGcDrawsWithItsOwnStateWhateverDrewBetween) {
+    static XRectangle corner = {0, 0, 2, 2};
+    static XRectangle far_corner = {6, 6, 2, 2};
+    const BehindCase cases[] = {
+        {"another GC's colour",
+         [](Display* d, GC g) { XSetForeground(d, g, 0x0000AA); },
+         [](Display* d, Drawable p, GC, GC o) { XFillRectangle(d, p, o, 0, 0, 1, 1); },
+         [](Display* d, Drawable p, GC g) { XDrawLine(d, p, g, 7, 0, 7, 7); },
+         {"#......#", ".......#", ".......#", ".......#", ".......#", ".......#", ".......#",
+          ".......#"},
+         0x0000AA},
+        {"another GC's clip",
+         [](Display* d, GC g) { XSetForeground(d, g, 0x0000AA); },
+         [](Display* d, Drawable p, GC, GC o) {
+             XSetClipRectangles(d, o, 0, 0, &corner, 1, Unsorted);
+             XFillRectangle(d, p, o, 0, 0, 8, 8);
+         },
+         [](Display* d, Drawable p, GC g) { XFillRectangle(d, p, g, 4, 4, 4, 4); },
+         {"##......", "##......", "........", "........", "....####", "....####", "....####",
+          "....####"},
+         0x0000AA},
+        {"its own clip after another GC's none",
+         [](Display* d, GC g) { XSetClipRectangles(d, g, 0, 0, &far_corner, 1, Unsorted); },
+         [](Display* d, Drawable p, GC, GC o) { XFillRectangle(d, p, o, 0, 0, 1, 1); },
+         [](Display* d, Drawable p, GC g) { XFillRectangle(d, p, g, 0, 0, 8, 8); },
+         {"#.......", "........", "........", "........", "........", "........", "......##",
+          "......##"},
+         0},
+        {"its own clip moved while drawing elsewhere",
+         [](Display* d, GC g) { XSetClipRectangles(d, g, 0, 0, &corner, 1, Unsorted); },
+         [](Display* d, Drawable, GC g, GC) {
+             reclip_elsewhere(d, g, {3, 3, 1, 1}, far_corner);
+         },
+         [](Display* d, Drawable p, GC g) { XFillRectangle(d, p, g, 0, 0, 8, 8); },
+         {"........", "........", "........", "........", "........", "........", "......##",
+          "......##"},
+         0},
+        {"another GC's function",
+         [](Display* d, GC g) { XSetForeground(d, g, 0x00AA00); },
+         [](Display* d, Drawable p, GC, GC o) {
+             XSetFunction(d, o, GXxor);
+             XSetForeground(d, o, 0x00AA00);
+             XDrawLine(d, p, o, 0, 0, 3, 0);
+         },
+         [](Display* d, Drawable p, GC g) { XDrawLine(d, p, g, 7, 7, 7, 0); },
+         {"####...#", ".......#", ".......#", ".......#", ".......#", ".......#", ".......#",
+          ".......#"},
+         0x00AA00},
+        {"another GC's outline then a fill",
+         [](Display* d, GC g) { XSetForeground(d, g, 0xAA0000); },
+         [](Display* d, Drawable p, GC, GC o) { XDrawRectangle(d, p, o, 0, 0, 3, 3); },
+         [](Display* d, Drawable p, GC g) {
+             XPoint tri[] = {{4, 4}, {8, 4}, {8, 8}, {4, 8}};
+             XFillPolygon(d, p, g, tri, 4, Convex, CoordModeOrigin);
+         },
+         {"####....", "#..#....", "#..#....", "####....", "....####", "....####", "....####",
+          "....####"},
+         0xAA0000},
+        {"another GC's fill then an outline",
+         [](Display* d, GC g) { XSetForeground(d, g, 0xAA0000); },
+         [](Display* d, Drawable p, GC, GC o) {
+             XPoint tri[] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+             XFillPolygon(d, p, o, tri, 4, Convex, CoordModeOrigin);
+         },
+         [](Display* d, Drawable p, GC g) { XDrawRectangle(d, p, g, 4, 4, 3, 3); },
+         {"###.....", "###.....", "###.....", "........", "....####", "....#..#", "....#..#",
+          "....####"},
+         0xAA0000},
+        {"kept pens of many other colours",
+         [](Display* d, GC g) { XSetForeground(d, g, 0x0000AA); },
+         [](Display* d, Drawable p, GC, GC o) {
+             for (uint32_t i = 1; i <= 40; ++i) {
+                 XSetForeground(d, o, i);
+                 XDrawLine(d, p, o, 0, 0, 0, 1);
+             }
+         },
+         [](Display* d, Drawable p, GC g) { XDrawLine(d, p, g, 7, 7, 7, 0); },
+         {"#......#", "#......#", ".......#", ".......#", ".......#", ".......#", ".......#",
+          ".......#"},
+         0x0000AA},
+    };
+    for (const BehindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GC g = XCreateGC(d_, 1, 0, nullptr);
+        GC other = XCreateGC(d_, 1, 0, nullptr);
+        c.prepare(d_, g);
+        Pixmap p = paper();
+        // The first GC draws where the other's drawing or its own covers it
+        // again (or clips it away), so that its state is in the context.
+        XFillRectangle(d_, p, g, 7, 7, 1, 1);
+        c.between(d_, p, g, other);
+        c.again(d_, p, g);
+        EXPECT_EQ(picture(p), c.expected);
+        EXPECT_EQ(xt::pixel_at(d_, p, 7, 7), c.probe_colour);
+        XFreePixmap(d_, p);
+        XFreeGC(d_, other);
+        XFreeGC(d_, g);
+    }
+}
+
 TEST_F(XlibDrawTest, CopyAreaReadsAWindowBufferThroughTheClip) {
     Window w = XCreateSimpleWindow(d_, 1, 0, 0, 16, 16, 0, 0, 0x00AA00);
     XSetForeground(d_, gc_, 0xAA0000);

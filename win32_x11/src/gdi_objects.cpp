@@ -533,7 +533,7 @@ int WINAPI SetBkMode(HDC h, int mode) {
 
 UINT WINAPI SetTextAlign(HDC h, UINT align) {
     DcObj* dc = as_dc(h);
-    if (!dc) return 0xFFFFFFFF;  // GDI_ERROR
+    if (!dc) return GDI_ERROR;
     UINT old = dc->text_align;
     dc->text_align = align;
     return old;

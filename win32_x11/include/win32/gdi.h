@@ -53,6 +53,7 @@ typedef struct tagLOGBRUSH {
 #define GetGValue(c) (LOBYTE(((WORD)(c)) >> 8))
 #define GetBValue(c) (LOBYTE((c) >> 16))
 #define CLR_INVALID 0xFFFFFFFF
+#define GDI_ERROR 0xFFFFFFFFL
 
 // ---- Bitmaps ----
 
