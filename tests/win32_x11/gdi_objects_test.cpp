@@ -176,10 +176,19 @@ TEST(GdiHandles, ObjectsSharedAcrossThreads) {
 TEST(GdiHandles, StaleAndMadeUpHandlesFailQuietly) {
     HBRUSH brush = CreateSolidBrush(0);
     ASSERT_TRUE(DeleteObject(brush));
+    // A new object of the same kind made right after takes what the deleted
+    // one leaves (its memory, its place among the handles).
+    HBRUSH reused = CreateSolidBrush(RGB(0, 0, 0xff));
+    ASSERT_NE(reused, nullptr);
+    HDC gone_dc = CreateCompatibleDC(nullptr);
+    ASSERT_TRUE(DeleteDC(gone_dc));
+    HDC after_dc = CreateCompatibleDC(nullptr);
     int not_an_object = 0;
     HGDIOBJ inside_stock = static_cast<char*>(GetStockObject(GRAY_BRUSH)) + 1;
-    HGDIOBJ junk[] = {brush, &not_an_object, reinterpret_cast<HGDIOBJ>(uintptr_t(16)),
-                      inside_stock};
+    HGDIOBJ before_stock = static_cast<char*>(GetStockObject(GRAY_BRUSH)) - 1;
+    HGDIOBJ junk[] = {
+        brush,        &not_an_object, reinterpret_cast<HGDIOBJ>(uintptr_t(16)), inside_stock,
+        before_stock, gone_dc,        reinterpret_cast<HGDIOBJ>(~uintptr_t(0))};
     Dib d(2, 2);
     for (HGDIOBJ h : junk) {
         EXPECT_EQ(SelectObject(d.dc, h), nullptr);
@@ -192,6 +201,12 @@ TEST(GdiHandles, StaleAndMadeUpHandlesFailQuietly) {
         EXPECT_FALSE(BitBlt(d.dc, 0, 0, 1, 1, static_cast<HDC>(h), 0, 0, SRCCOPY));
     }
     EXPECT_EQ(d.at(0, 0), 0xffffffu);
+    // What took the deleted objects' places still works.
+    RECT first = {0, 0, 1, 1};
+    EXPECT_EQ(FillRect(d.dc, &first, reused), 1);
+    EXPECT_EQ(d.at(0, 0), 0x0000ffu);
+    EXPECT_TRUE(DeleteObject(reused));
+    EXPECT_TRUE(DeleteDC(after_dc));
     // Stock objects survive DeleteObject.
     EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_BRUSH)));
     RECT r = {0, 0, 1, 1};

@@ -1,10 +1,11 @@
 // GDI handles: the table of live objects, stock objects, DIB sections, pens,
 // brushes and device contexts, and selecting objects into DCs.
 //
-// Every handle is the address of a GdiObject; the table of live objects
-// lets any handle value be checked before it is used, so a stale or made-up
-// handle fails like on Windows instead of crashing. Deleting a selected
-// object is deferred until no DC holds it (Windows accepts the call too).
+// Every handle names a GdiObject through the table of live handles
+// (gdi_handles.cpp), which checks any value before it is used, so a stale or
+// made-up handle fails like on Windows instead of crashing. Deleting a
+// selected object ends its handle at once and its life when no DC holds it
+// (Windows accepts the call too).
 // Limits: DIB sections are 32 bits per pixel only; brushes are solid or null.
 #include "gdi_objects.h"
 
@@ -15,16 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <unordered_set>
 
 namespace w32x {
 namespace {
 
-std::mutex g_mu;
-// Never destroyed, like the objects it lists: a process may end through
-// exit() with windows and DCs alive and other threads still drawing.
-std::unordered_set<const GdiObject*>& g_live =
-    *new std::unordered_set<const GdiObject*>;  // guarded by g_mu
 // Selection counts and pending deletions; objects may be shared by DCs of
 // several threads, as on Windows.
 std::mutex g_select_mu;
@@ -59,22 +54,21 @@ void init_stock(StockObjects& s) {
     s.bitmap.surface = {&s.bitmap_pixel, 1, 1, 1};
 }
 
+void register_stock(StockObjects& s) {
+    for (BrushObj& b : s.brushes) register_object(&b);
+    for (PenObj& p : s.pens) register_object(&p);
+    register_object(&s.font);
+    register_object(&s.bitmap);
+}
+
 StockObjects& stock() {
-    static StockObjects s = [] {
-        StockObjects v;
-        init_stock(v);
+    static StockObjects& s = *[] {
+        auto* v = new StockObjects;  // never destroyed: its handles stay live
+        init_stock(*v);
+        register_stock(*v);
         return v;
     }();
     return s;
-}
-
-bool is_stock_object(const void* h) {
-    StockObjects& s = stock();
-    for (const BrushObj& b : s.brushes)
-        if (h == &b) return true;
-    for (const PenObj& p : s.pens)
-        if (h == &p) return true;
-    return h == &s.font || h == &s.bitmap;
 }
 
 void destroy_bitmap(GdiObject* o) {
@@ -170,26 +164,12 @@ uint32_t* alloc_pixels(LONG width, LONG height) {
 // ---- Handles ----
 
 GdiObject* as_object(HGDIOBJ h, ObjKind kind) {
-    if (!h) return nullptr;
-    auto* o = static_cast<GdiObject*>(h);
-    if (is_stock_object(h)) return o->kind == kind ? o : nullptr;
-    std::lock_guard lock(g_mu);
-    if (!g_live.count(o) || o->kind != kind) return nullptr;
-    std::lock_guard select_lock(g_select_mu);
-    return o->delete_pending ? nullptr : o;
-}
-
-HGDIOBJ register_object(GdiObject* obj) {
-    std::lock_guard lock(g_mu);
-    g_live.insert(obj);
-    return obj;
+    GdiObject* o = as_any_object(h);
+    return o && o->kind == kind ? o : nullptr;
 }
 
 void destroy_object(GdiObject* obj) {
-    {
-        std::lock_guard lock(g_mu);
-        g_live.erase(obj);
-    }
+    unregister_object(obj);
     obj->magic = 0;
     if (obj->destroy) obj->destroy(obj);
 }
@@ -362,62 +342,70 @@ BOOL WINAPI DeleteDC(HDC h) {
     return TRUE;
 }
 
+namespace {
+
+// Selecting what a slot holds already changes nothing (no lock, no counts):
+// drawing code selects the same pen and brush call after call.
+template <class T>
+HGDIOBJ select_shared(T*& slot, T* o, HGDIOBJ old) {
+    if (slot != o) select_into(slot, o);
+    return old;
+}
+
+}  // namespace
+
 HGDIOBJ WINAPI SelectObject(HDC h, HGDIOBJ obj) {
     DcObj* dc = as_dc(h);
-    if (!dc || !obj) return nullptr;
-    if (auto* p = static_cast<PenObj*>(as_object(obj, ObjKind::pen))) {
-        GdiObject* old = dc->pen;
-        select_into(dc->pen, p);
-        return old;
+    GdiObject* o = dc ? as_any_object(obj) : nullptr;
+    if (!o) return nullptr;
+    switch (o->kind) {
+        case ObjKind::pen:
+            return select_shared(dc->pen, static_cast<PenObj*>(o), dc->pen->handle);
+        case ObjKind::brush:
+            return select_shared(dc->brush, static_cast<BrushObj*>(o), dc->brush->handle);
+        case ObjKind::font: {
+            HGDIOBJ old = dc->font ? dc->font->handle : stock().font.handle;
+            return select_shared(dc->font, o->stock ? nullptr : static_cast<FontObj*>(o), old);
+        }
+        case ObjKind::bitmap: {
+            // Only memory DCs take bitmaps, and a bitmap lives in one DC at a time.
+            if (dc->window || dc->is_screen || !dc->bitmap) return nullptr;
+            auto* b = static_cast<BitmapObj*>(o);
+            if (b == dc->bitmap) return b->handle;
+            HGDIOBJ old = dc->bitmap->handle;
+            return select_into(dc->bitmap, b, Selection::exclusive) ? old : nullptr;
+        }
+        case ObjKind::region:
+            // Selecting a region sets the clip and answers with the region's type.
+            return reinterpret_cast<HGDIOBJ>(uintptr_t(SelectClipRgn(h, static_cast<HRGN>(obj))));
+        case ObjKind::dc:
+            break;
     }
-    if (auto* b = static_cast<BrushObj*>(as_object(obj, ObjKind::brush))) {
-        GdiObject* old = dc->brush;
-        select_into(dc->brush, b);
-        return old;
-    }
-    if (auto* f = static_cast<FontObj*>(as_object(obj, ObjKind::font))) {
-        GdiObject* old = dc->font ? static_cast<GdiObject*>(dc->font) : &stock().font;
-        select_into(dc->font, f->stock ? static_cast<FontObj*>(nullptr) : f);
-        return old;
-    }
-    if (auto* b = static_cast<BitmapObj*>(as_object(obj, ObjKind::bitmap))) {
-        // Only memory DCs take bitmaps, and a bitmap lives in one DC at a time.
-        if (dc->window || dc->is_screen || !dc->bitmap) return nullptr;
-        if (b == dc->bitmap) return b;
-        GdiObject* old = dc->bitmap;
-        return select_into(dc->bitmap, b, Selection::exclusive) ? old : nullptr;
-    }
-    // Selecting a region sets the clip and answers with the region's type.
-    if (as_object(obj, ObjKind::region))
-        return reinterpret_cast<HGDIOBJ>(uintptr_t(SelectClipRgn(h, static_cast<HRGN>(obj))));
     return nullptr;
 }
 
 BOOL WINAPI DeleteObject(HGDIOBJ h) {
-    if (!h) return FALSE;
-    for (ObjKind k :
-         {ObjKind::bitmap, ObjKind::pen, ObjKind::brush, ObjKind::region, ObjKind::font}) {
-        GdiObject* o = as_object(h, k);
-        if (!o) continue;
-        if (o->stock) return TRUE;
-        {
-            std::lock_guard lock(g_select_mu);
-            if (o->selected > 0 || o->held > 0) {
-                o->delete_pending = true;
-                return TRUE;
-            }
+    GdiObject* o = as_any_object(h);
+    if (!o || o->kind == ObjKind::dc) return FALSE;
+    if (o->stock) return TRUE;
+    {
+        std::lock_guard lock(g_select_mu);
+        if (o->selected > 0 || o->held > 0) {
+            // Dead to callers now; the last DC or window to let go destroys it.
+            o->delete_pending = true;
+            unregister_object(o);
+            return TRUE;
         }
-        destroy_object(o);
-        return TRUE;
     }
-    return FALSE;
+    destroy_object(o);
+    return TRUE;
 }
 
 HGDIOBJ WINAPI GetStockObject(int index) {
     StockObjects& s = stock();
-    if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return &s.brushes[index];
-    if (index >= WHITE_PEN && index <= NULL_PEN) return &s.pens[index - WHITE_PEN];
-    if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT) return &s.font;
+    if (index >= WHITE_BRUSH && index <= NULL_BRUSH) return s.brushes[index].handle;
+    if (index >= WHITE_PEN && index <= NULL_PEN) return s.pens[index - WHITE_PEN].handle;
+    if (index == SYSTEM_FONT || index == DEFAULT_GUI_FONT) return s.font.handle;
     return nullptr;
 }
 

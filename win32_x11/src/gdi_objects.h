@@ -1,9 +1,10 @@
 // The objects behind GDI handles, shared by the drawing, text and window
 // modules of win32_x11.
 //
-// Every handle points at a struct that begins with GdiObject; `kind` says
-// which struct it is and `destroy` frees it, so DeleteObject needs no
-// knowledge of the module that made the object. A device context draws into
+// Every handle names a struct that begins with GdiObject (through the table
+// of live handles, gdi_handles.cpp); `kind` says which struct it is and
+// `destroy` frees it, so DeleteObject needs no knowledge of the module that
+// made the object. A device context draws into
 // a Surface: the bitmap selected into a memory DC, or the presentation
 // buffer of a window for window DCs (GetDC(hwnd), BeginPaint), which the
 // window module uploads to the X server when its thread next waits.
@@ -32,15 +33,24 @@ struct GdiObject {
     // the purpose of deletion, but no DC's).
     int held = 0;
     bool delete_pending = false;
+    // Set by register_object; a deleted object keeps its handle value (a
+    // DC's SelectObject answers with it) but no longer has a live slot.
+    HGDIOBJ handle = nullptr;
+    uint32_t slot = 0;
+    bool registered = false;  // guarded by the table's mutex
 };
 
 // ---- Handles ----
 
-// Null for anything that is not a live object of that kind, including
-// handles that were never made by us; safe to call with any value.
+// Null for anything that is not a live object (of that kind), including
+// deleted handles and values that were never made by us; safe to call with
+// any value, from any thread, without a lock.
+GdiObject* as_any_object(HGDIOBJ);
 GdiObject* as_object(HGDIOBJ, ObjKind);
 // Makes `obj` a live handle (its kind and destroy must be set already).
 HGDIOBJ register_object(GdiObject* obj);
+// Ends obj's handle (once; later calls do nothing); the object stays.
+void unregister_object(GdiObject* obj);
 // Removes `obj` from the live handles and calls its destroy function.
 void destroy_object(GdiObject* obj);
 
