@@ -111,10 +111,19 @@ struct Wide {
 };
 
 // The first `count` bytes as a text of their own (stopping at a zero byte),
-// converted as widen() converts, into g_wide.
+// converted as widen() converts, into g_wide. ASCII (most of what a frame
+// draws) is copied as it is; the first other byte hands the whole text to
+// the general conversion.
 Wide widen_prefix(const char* s, int count) {
     const int n = static_cast<int>(strnlen(s, static_cast<size_t>(count)));
     if (n == 0) return {L"", 0};
+    if (g_wide.size() < static_cast<size_t>(n)) g_wide.resize(static_cast<size_t>(n));
+    int ascii = 0;
+    while (ascii < n && static_cast<unsigned char>(s[ascii]) < 0x80) {
+        g_wide[static_cast<size_t>(ascii)] = static_cast<wchar_t>(s[ascii]);
+        ++ascii;
+    }
+    if (ascii == n) return {g_wide.data(), n};
     const int wn = MultiByteToWideChar(CP_UTF8, 0, s, n, nullptr, 0);
     if (wn <= 0) return {L"", 0};
     if (g_wide.size() < static_cast<size_t>(wn)) g_wide.resize(static_cast<size_t>(wn));

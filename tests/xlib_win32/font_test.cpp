@@ -201,6 +201,7 @@ TEST_F(XlibFontTest, TextWidthMeasuresThePrefix) {
     const char e_acute[] = "\xC3\xA9";
     EXPECT_GT(XTextWidth(f, e_acute, 2), 0);
     EXPECT_GE(XTextWidth(f, e_acute, 1), 0) << "a cut sequence is converted, not rejected";
+    EXPECT_GT(XTextWidth(f, "ab\xC3\xA9", 4), XTextWidth(f, "ab", 2)) << "ASCII, then a sequence";
 
     XFontStruct copy = *f;
     XFreeFont(d_, f);
