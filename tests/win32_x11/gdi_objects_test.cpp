@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -295,16 +296,32 @@ std::vector<uint32_t> pixels_through(HRGN region) {
 }
 
 TEST(GdiRegions, RegionDataMakesTheUnionOfItsRectangles) {
-    const std::vector<std::vector<RECT>> cases = {
+    std::vector<std::vector<RECT>> cases = {
         {},
         {{2, 3, 9, 7}},
         {{0, 0, 4, 4}, {8, 2, 14, 6}, {3, 8, 12, 11}},                  // apart
         {{0, 0, 8, 8}, {4, 4, 12, 10}, {6, 1, 15, 5}},                  // overlapping
         {{10, 9, 14, 12}, {1, 1, 3, 3}, {5, 0, 7, 12}, {0, 5, 16, 6}},  // unsorted, crossing
-        {{4, 4, 4, 9}, {5, 5, 2, 8}, {1, 1, 6, 6}},  // empty and inverted ones add nothing
+        {{4, 4, 4, 9}, {5, 5, 2, 8}, {1, 1, 6, 6}},     // empty and inverted ones add nothing
+        {{0, 0, 4, 12}, {4, 3, 8, 9}, {8, 0, 12, 12}},  // side by side, touching
     };
-    for (const std::vector<RECT>& rects : cases) {
-        SCOPED_TRACE(rects.size());
+    // Seeded sets: strips side by side as a frame's damage comes, and
+    // rectangles that overlap, touch, nest and reach past the picture; the
+    // last ones are longer than a region is cut into bands for.
+    std::mt19937 rng(12);
+    auto coord = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int set = 0; set < 300; ++set) {
+        std::vector<RECT> rects;
+        const int n = set < 290 ? coord(2, 12) : coord(65, 90);
+        for (int i = 0; i < n; ++i) {
+            const int x = coord(-2, 17), y = coord(-2, 13);
+            rects.push_back({x, y, x + coord(0, 9), y + coord(0, 8)});
+        }
+        cases.push_back(rects);
+    }
+    for (size_t c = 0; c < cases.size(); ++c) {
+        const std::vector<RECT>& rects = cases[c];
+        SCOPED_TRACE(c);
         const std::vector<unsigned char> data = region_data(rects);
         HRGN made = ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()),
                                     reinterpret_cast<const RGNDATA*>(data.data()));

@@ -12,6 +12,7 @@
 #include "coord_limit.h"
 #include "region_ops.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -47,6 +48,44 @@ void init_rect(pixman_region32_t& region, int left, int top, int right, int bott
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     pixman_region32_init_rect(&region, left, top, unsigned(right - left), unsigned(bottom - top));
+}
+
+// A short list of rectangles cut into bands: in each band of rows that no
+// rectangle's top or bottom crosses, the spans of the rectangles covering it,
+// sorted and merged. pixman builds a region from banded boxes in one pass,
+// but for boxes that overlap in rows without sharing a band it builds a
+// region per band and unites them, allocating for each; a frame's clip is a
+// few such rectangles side by side (the damage). Quadratic in the count, so
+// longer lists go to pixman as they are.
+constexpr size_t kBandedMax = 64;
+
+void cut_into_bands(const std::vector<pixman_box32_t>& in, std::vector<pixman_box32_t>& out) {
+    thread_local std::vector<int32_t> ys;
+    thread_local std::vector<pixman_box32_t> band;
+    ys.clear();
+    for (const pixman_box32_t& b : in) {
+        ys.push_back(b.y1);
+        ys.push_back(b.y2);
+    }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    out.clear();
+    for (size_t k = 0; k + 1 < ys.size(); ++k) {
+        const int32_t y1 = ys[k], y2 = ys[k + 1];
+        band.clear();
+        for (const pixman_box32_t& b : in)
+            if (b.y1 <= y1 && b.y2 >= y2) band.push_back({b.x1, y1, b.x2, y2});
+        std::sort(band.begin(), band.end(),
+                  [](const pixman_box32_t& a, const pixman_box32_t& b) { return a.x1 < b.x1; });
+        const size_t first = out.size();
+        for (const pixman_box32_t& b : band) {
+            if (out.size() > first && b.x1 <= out.back().x2) {
+                out.back().x2 = std::max(out.back().x2, b.x2);
+            } else {
+                out.push_back(b);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -91,8 +130,14 @@ HRGN WINAPI ExtCreateRegion(const XFORM* xform, DWORD bytes, const RGNDATA* data
                                   int(clamp_coord(rc.right)), int(clamp_coord(rc.bottom))};
         if (b.x1 < b.x2 && b.y1 < b.y2) boxes.push_back(b);
     }
+    thread_local std::vector<pixman_box32_t> banded;
+    const std::vector<pixman_box32_t>* from = &boxes;
+    if (boxes.size() > 1 && boxes.size() <= kBandedMax) {
+        cut_into_bands(boxes, banded);
+        from = &banded;
+    }
     RegionObj* r = new_region();
-    if (!pixman_region32_init_rects(&r->region, boxes.data(), int(boxes.size()))) {
+    if (!pixman_region32_init_rects(&r->region, from->data(), int(from->size()))) {
         pixman_region32_fini(&r->region);
         delete r;
         return nullptr;
