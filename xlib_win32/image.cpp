@@ -129,6 +129,20 @@ void read_row(XImage* img, int sx, int sy, int n, uint32_t* dst) {
     copy_masked(img->data + static_cast<size_t>(sy) * img->bytes_per_line + 4 * sx, dst, n);
 }
 
+// A narrow box (a column, w <= 4 words a row) word by word, each word
+// masked, without a call per row: rows in_stride bytes and out_stride
+// words apart. Images and buffers copy both ways through it.
+void copy_narrow(const char* in, size_t in_stride, uint32_t* out, size_t out_stride, int w, int h,
+                 uint32_t mask) {
+    for (int y = 0; y < h; ++y, in += in_stride, out += out_stride) {
+        for (int i = 0; i < w; ++i) {
+            uint32_t v;
+            std::memcpy(&v, in + 4 * i, 4);
+            out[i] = v & mask;
+        }
+    }
+}
+
 bool has_clip(const _XGC* gc) {
     return gc && (gc->clip_mask != 0 || gc->has_clip_rects);
 }
@@ -144,16 +158,10 @@ void put_rows(DrawableImpl& target, XImage* img, int src_x, int src_y, int dest_
     const int n = x1 - x0, sx = src_x + (x0 - dest_x), sy = src_y + (y0 - dest_y);
     if (n > 0 && n <= 4 && y0 < y1 && img->bits_per_pixel != 1 && sx >= 0 && sx + n <= img->width &&
         sy >= 0 && sy + (y1 - y0) <= img->height) {
-        // A narrow box (a column) word by word, without a call per row.
-        const char* in = img->data + static_cast<size_t>(sy) * img->bytes_per_line + 4 * sx;
-        uint32_t* out = target.pixels + static_cast<size_t>(y0) * target.width + x0;
-        for (int y = y0; y < y1; ++y, in += img->bytes_per_line, out += target.width) {
-            for (int i = 0; i < n; ++i) {
-                uint32_t v;
-                std::memcpy(&v, in + 4 * i, 4);
-                out[i] = v & 0xFFFFFF;
-            }
-        }
+        copy_narrow(img->data + static_cast<size_t>(sy) * img->bytes_per_line + 4 * sx,
+                    static_cast<size_t>(img->bytes_per_line),
+                    target.pixels + static_cast<size_t>(y0) * target.width + x0,
+                    static_cast<size_t>(target.width), n, y1 - y0, 0xFFFFFF);
         note_changed(target, RECT{x0, y0, x1, y1});
         return;
     }
@@ -207,10 +215,9 @@ void copy_out(const DrawableImpl& src, int x, int y, int w, int h, uint32_t* out
     const int y0 = std::clamp(y, 0, src.height), y1 = std::clamp(y + h, 0, src.height);
     const bool whole = x0 == x && x1 == x + w && y0 == y && y1 == y + h;
     if (whole && w <= 4) {
-        const uint32_t* in = src.pixels + static_cast<size_t>(y) * src.width + x;
-        for (int j = 0; j < h; ++j, out += stride, in += src.width) {
-            for (int i = 0; i < w; ++i) out[i] = in[i];
-        }
+        copy_narrow(
+            reinterpret_cast<const char*>(src.pixels + static_cast<size_t>(y) * src.width + x),
+            static_cast<size_t>(src.width) * 4, out, stride, w, h, 0xFFFFFFFF);
         return;
     }
     for (int j = 0; j < h; ++j, out += stride) {

@@ -6,10 +6,10 @@
 // so that a frame's figure splits into the toolkit's own allocations, which
 // must be 0, and those made inside each Xlib call. Inside, the calls that
 // create no GDI object (state setters, geometry, the image cycle of the
-// cards) must allocate nothing either; the drawing calls allocate only for
-// the pen, brush and window DC that win32_x11 makes per call, which
-// xlib_win32_alloc_test holds equal to the bare GDI calls. Those figures are
-// printed with each frame.
+// cards) must allocate nothing either. The drawing calls draw on the
+// drawable's own memory DC, kept with its buffer, and allocate only what
+// the GDI calls they are made of allocate (xlib_win32_alloc_test holds the
+// two equal); their figures are printed with each frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
