@@ -276,36 +276,58 @@ void draw_legend(const Plot& p) {
 }
 
 // Appends s and then the number v.
-void append_number(std::string& out, std::string_view s, double v) {
-    out.append(s);
-    XGraph::fmt_append(v, out);
-}
-
-// The readout under the pointer, built in g_readout.
-const std::string& readout_text(const Plot& p, long long idx) {
+// The readout's pieces under the pointer at position idx, in order: each
+// text to text(), each figure to number().
+template <typename Text, typename Number>
+void readout_pieces(const Plot& p, long long idx, Text&& text, Number&& number) {
     const XGraph& g = p.g;
-    std::string& out = g_readout;
-    out.clear();
-    if (idx >= 0 && idx < static_cast<long long>(g.x_labels.size())) {
-        out.assign(g.x_labels[static_cast<std::size_t>(idx)]);
-    }
+    if (idx >= 0 && idx < static_cast<long long>(g.x_labels.size()))
+        text(g.x_labels[static_cast<std::size_t>(idx)]);
     const double frac = static_cast<double>(g.hover_y - g.y0 - 6) / p.ph;
-    append_number(out, "  v=", p.scale.top - p.scale.range * frac);
+    text("  v=");
+    number(p.scale.top - p.scale.range * frac);
     for (const XGraph::Series& s : g.series) {
         if (s.kind == XGraph::Series::kLine) {
             if (idx < 0 || idx >= static_cast<long long>(s.values.size())) continue;
-            out.append("  ");
-            out.append(s.name);
-            append_number(out, " ", s.values[static_cast<std::size_t>(idx)]);
+            text("  ");
+            text(s.name);
+            text(" ");
+            number(s.values[static_cast<std::size_t>(idx)]);
         } else {
             if (idx < 0 || idx >= static_cast<long long>(s.bars.size())) continue;
             const XGraphBar& b = s.bars[static_cast<std::size_t>(idx)];
-            append_number(out, "  O ", b.open);
-            append_number(out, " H ", b.high);
-            append_number(out, " L ", b.low);
-            append_number(out, " C ", b.close);
+            text("  O ");
+            number(b.open);
+            text(" H ");
+            number(b.high);
+            text(" L ");
+            number(b.low);
+            text(" C ");
+            number(b.close);
         }
     }
+}
+
+// The readout under the pointer, built in g_readout. A frame asks for it
+// twice (for the damage, then for the draw), and its figures are the
+// costly part: it is formatted again only when its pieces change.
+const std::string& readout_text(const Plot& p, long long idx) {
+    static std::string made_of, pieces;
+    pieces.clear();
+    readout_pieces(
+        p, idx,
+        [](std::string_view s) {
+            pieces.append(s);
+            pieces.push_back('\0');
+        },
+        [](double v) { pieces.append(reinterpret_cast<const char*>(&v), sizeof v); });
+    if (!made_of.empty() && pieces == made_of) return g_readout;
+    made_of.assign(pieces);
+    std::string& out = g_readout;
+    out.clear();
+    readout_pieces(
+        p, idx, [&](std::string_view s) { out.append(s); },
+        [&](double v) { XGraph::fmt_append(v, out); });
     return out;
 }
 

@@ -187,6 +187,40 @@ TEST_F(Graphs, ReadoutNotesAddLinesToTheBox) {
     EXPECT_GT(with_note.count(kAxis), without.count(kAxis) + 50);
 }
 
+// The readout shows the figures under the pointer as they are at each
+// draw: a new value at the hovered position, then the pointer at another
+// height over the same position, change its text and so its box's width.
+TEST_F(Graphs, ReadoutFollowsTheFiguresUnderThePointer) {
+    XGraph g = app_graph(60, true);
+    g.draw();  // settles left
+    const int px = 20 + g.left;
+    const int hx = px + static_cast<int>(20.5 * g.item_w());
+    const struct Step {
+        const char* what;
+        double value;
+        int y;
+        int wider;  // than the step before: 1, narrower: -1
+    } steps[] = {{"the first figures", 50, 400, 0},
+                 {"a longer value at the position", 123456789, 400, 1},
+                 {"the top of the plot, v=100", 123456789, 106, -1}};
+    int before = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        g.series[0].values[20] = s.value;
+        g.on_motion(hx, s.y);
+        toolkit_test::clear_window();
+        g.draw();
+        // The box's top edge, in the axis colour, as wide as its text.
+        const int width = read_pixels(px, 112, 856, 1).count(kAxis);
+        if (s.wider > 0) {
+            EXPECT_GT(width, before);
+        } else if (s.wider < 0) {
+            EXPECT_LT(width, before);
+        }
+        before = width;
+    }
+}
+
 TEST_F(Graphs, NoScaleStillFinishes) {
     struct Case {
         const char* what;
