@@ -244,10 +244,11 @@ uint32_t glyph_key(FontImpl& f, uint32_t cp) {
 void copy_bitmap(const FT_Bitmap& bm, Glyph& g) {
     g.width = static_cast<int>(bm.width);
     g.rows = static_cast<int>(bm.rows);
-    g.coverage.assign(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows), 0);
+    g.pitch = g.width + 3;
+    g.coverage.assign(static_cast<size_t>(g.pitch) * static_cast<size_t>(g.rows), 0);
     for (int y = 0; y < g.rows; ++y) {
         const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
-        uint8_t* dst = g.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g.width);
+        uint8_t* dst = g.coverage.data() + static_cast<size_t>(y) * static_cast<size_t>(g.pitch);
         for (int x = 0; x < g.width; ++x) {
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
                 dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
@@ -327,7 +328,7 @@ FontImpl* default_font() {
     return font;
 }
 
-const Glyph& font_glyph(FontImpl& f, uint32_t cp) {
+const Glyph& font_glyph_looked_up(FontImpl& f, uint32_t cp) {
     if (cp < 256) {
         Glyph& g = f.latin[cp];
         if (!g.ready) render_glyph(*f.face, FT_Get_Char_Index(f.face->ft, cp), g);
@@ -340,18 +341,6 @@ const Glyph& font_glyph(FontImpl& f, uint32_t cp) {
         render_glyph(slot == 0 ? *f.face : *f.fallbacks[slot - 1], key & 0xFFFF, g);
     }
     return g;
-}
-
-uint32_t next_char(const WCHAR* s, int n, int& i) {
-    uint32_t u = static_cast<uint32_t>(s[i++]);
-    if (u >= 0xD800 && u <= 0xDBFF && i < n) {
-        uint32_t low = static_cast<uint32_t>(s[i]);
-        if (low >= 0xDC00 && low <= 0xDFFF) {
-            ++i;
-            return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-        }
-    }
-    return u;
 }
 
 int font_text_width(FontImpl& f, const WCHAR* s, int n) {

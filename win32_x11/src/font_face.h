@@ -15,14 +15,17 @@
 
 namespace w32x {
 
-// One rendered glyph: 8-bit coverage, `width` bytes per row, placed with its
-// top-left corner at (pen x + left, baseline - top).
+// One rendered glyph: 8-bit coverage, `pitch` bytes per row of which the
+// first `width` are the glyph's and the rest 0 (so that a row can be read
+// four bytes at a time from any of its columns), placed with its top-left
+// corner at (pen x + left, baseline - top).
 struct Glyph {
     bool ready = false;
     int left = 0;
     int top = 0;
     int width = 0;
     int rows = 0;
+    int pitch = 0;
     int advance = 0;  // whole pixels, as GDI advances the pen
     std::vector<uint8_t> coverage;
 };
@@ -97,11 +100,27 @@ FontImpl* dc_font(const DcObj&);
 
 // ---- Glyphs and measuring ----
 
-// The cached glyph of `cp`, rendered on first use; never null.
-const Glyph& font_glyph(FontImpl&, uint32_t cp);
+// font_glyph for what the Latin table does not hold ready.
+const Glyph& font_glyph_looked_up(FontImpl&, uint32_t cp);
+// The cached glyph of `cp`, rendered on first use; never null. Inline:
+// text looks up every character it measures or draws.
+inline const Glyph& font_glyph(FontImpl& f, uint32_t cp) {
+    if (cp < 256 && f.latin[cp].ready) return f.latin[cp];
+    return font_glyph_looked_up(f, cp);
+}
 // The code point at s[i], advancing i past it; a surrogate pair, as code
 // written for UTF-16 may build one, counts as one character.
-uint32_t next_char(const WCHAR* s, int n, int& i);
+inline uint32_t next_char(const WCHAR* s, int n, int& i) {
+    uint32_t u = static_cast<uint32_t>(s[i++]);
+    if (u >= 0xD800 && u <= 0xDBFF && i < n) {
+        uint32_t low = static_cast<uint32_t>(s[i]);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+            ++i;
+            return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+        }
+    }
+    return u;
+}
 // The sum of the advances, as GetTextExtentPoint32W reports it.
 int font_text_width(FontImpl&, const WCHAR*, int);
 

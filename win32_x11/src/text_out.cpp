@@ -8,6 +8,7 @@
 // allocated. Limits: no escapement, no ExtTextOut-style spacing.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -104,20 +105,27 @@ inline void blend_four(uint32_t* dst, __m128i src16, uint32_t cov4) {
 #endif
 
 // Blends the part of glyph `g` (top-left at gx, gy) that lies inside `clip`.
-void draw_glyph(const Surface& s, const Glyph& g, int gx, int gy, const Box& clip, uint32_t px) {
+// Up to `room` (the clip rectangle's right edge, within the surface) a row
+// may end in a group of four that runs past the glyph: its coverage rows
+// are padded with zeros, and coverage 0 leaves a pixel exactly as it was.
+void draw_glyph(const Surface& s, const Glyph& g, int gx, int gy, const Box& clip, int room,
+                uint32_t px) {
     Box b = intersect({gx, gy, gx + g.width, gy + g.rows}, clip);
     if (b.empty()) return;
 #ifdef __SSE2__
     const __m128i src16 =
         _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(px)), _mm_setzero_si128());
+    const int groups_end = std::min(b.x1 + 3, room);
+#else
+    (void)room;
 #endif
     for (int y = b.y0; y < b.y1; ++y) {
-        const uint8_t* cov = g.coverage.data() + static_cast<ptrdiff_t>(y - gy) * g.width;
+        const uint8_t* cov = g.coverage.data() + static_cast<ptrdiff_t>(y - gy) * g.pitch;
         uint32_t* row = s.pixels + static_cast<ptrdiff_t>(y) * s.stride;
         int x = b.x0;
 #ifdef __SSE2__
         // Most of a glyph's box is empty or solid; those need no blend.
-        for (; x + 4 <= b.x1; x += 4) {
+        for (; x + 4 <= groups_end; x += 4) {
             uint32_t cov4;
             std::memcpy(&cov4, cov + (x - gx), 4);
             if (cov4 == 0) continue;
@@ -132,70 +140,103 @@ void draw_glyph(const Surface& s, const Glyph& g, int gx, int gy, const Box& cli
     }
 }
 
-struct Line {
-    const WCHAR* text;
-    int count;
-    int width;
-    Placement at;
-    Box cell;
+// One glyph of the line, its box's left edge relative to the line's.
+struct Placed {
+    const Glyph* glyph;
+    int left;
 };
 
+// The glyphs of the line being drawn; they grow to the longest line and
+// are kept, so warm text allocates nothing. Guarded by the text lock.
+std::vector<Placed> g_placed;
+
+struct Line {
+    int count = 0;  // glyphs in g_placed
+    int width = 0;
+    Placement at{};
+    Box cell{};
+    Box ink{};  // every glyph's box, relative to (at.x0, at.baseline)
+};
+
+// Looks the characters up once: their glyphs, places, the width and the
+// ink's box.
+Line lay_out(FontImpl& f, const WCHAR* text, int count) {
+    if (g_placed.size() < static_cast<size_t>(count)) g_placed.resize(static_cast<size_t>(count));
+    Line line;
+    Box ink{0, 0, 0, 0};
+    bool inked = false;
+    int pen = 0;
+    for (int i = 0; i < count;) {
+        const Glyph& g = font_glyph(f, next_char(text, count, i));
+        const int gx = pen + g.left, gy = -g.top;
+        if (g.width > 0 && g.rows > 0) {
+            if (!inked)
+                ink = {gx, gy, gx + g.width, gy + g.rows}, inked = true;
+            else
+                ink = {std::min(ink.x0, gx), std::min(ink.y0, gy), std::max(ink.x1, gx + g.width),
+                       std::max(ink.y1, gy + g.rows)};
+            g_placed[static_cast<size_t>(line.count++)] = {&g, gx};
+        }
+        pen += g.advance;
+    }
+    line.width = pen;
+    line.ink = ink;
+    return line;
+}
+
 // Everything the line draws inside one rectangle of the clip.
-void draw_in(const Surface& s, const DcObj& dc, FontImpl& f, const Line& line, const Box& clip) {
+void draw_in(const Surface& s, const DcObj& dc, FontImpl& f, const Line& line, const Box& clip,
+             int room) {
     const FontMetrics& m = f.metrics;
     if (dc.bk_mode == OPAQUE) {
         Box b = intersect(line.cell, clip);
         if (!b.empty()) fill(s, b, pixel_of(dc.bk_color));
     }
     uint32_t px = pixel_of(dc.text_color);
-    int pen = line.at.x0;
-    for (int i = 0; i < line.count;) {
-        const Glyph& g = font_glyph(f, next_char(line.text, line.count, i));
-        draw_glyph(s, g, pen + g.left, line.at.baseline - g.top, clip, px);
-        pen += g.advance;
+    const int x0 = line.at.x0, top = line.at.baseline;
+    for (int i = 0; i < line.count; ++i) {
+        const Placed& p = g_placed[static_cast<size_t>(i)];
+        const int gx = x0 + p.left;
+        if (gx >= clip.x1 || gx + p.glyph->width <= clip.x0) continue;
+        draw_glyph(s, *p.glyph, gx, top - p.glyph->top, clip, room, px);
     }
     int x1 = line.at.x0 + line.width;
     if (f.request.lfUnderline) {
-        int top = line.at.baseline + m.underline_pos;
-        Box b = intersect({line.at.x0, top, x1, top + m.underline_size}, clip);
+        int under = line.at.baseline + m.underline_pos;
+        Box b = intersect({line.at.x0, under, x1, under + m.underline_size}, clip);
         if (!b.empty()) fill(s, b, px);
     }
     if (f.request.lfStrikeOut) {
-        int top = line.at.baseline - m.strikeout_pos;
-        Box b = intersect({line.at.x0, top, x1, top + m.strikeout_size}, clip);
+        int strike = line.at.baseline - m.strikeout_pos;
+        Box b = intersect({line.at.x0, strike, x1, strike + m.strikeout_size}, clip);
         if (!b.empty()) fill(s, b, px);
     }
 }
 
 // The area the line may change: its cell and every glyph's ink.
-Box line_bounds(FontImpl& f, const Line& line) {
+Box line_bounds(const Line& line) {
     Box b = line.cell;
-    int pen = line.at.x0;
-    for (int i = 0; i < line.count;) {
-        const Glyph& g = font_glyph(f, next_char(line.text, line.count, i));
-        int gx = pen + g.left, gy = line.at.baseline - g.top;
-        if (g.width > 0 && g.rows > 0) {
-            b = {std::min(b.x0, gx), std::min(b.y0, gy), std::max(b.x1, gx + g.width),
-                 std::max(b.y1, gy + g.rows)};
-        }
-        pen += g.advance;
-    }
-    return b;
+    if (line.count == 0) return b;
+    const int x = line.at.x0, y = line.at.baseline;
+    return {std::min(b.x0, x + line.ink.x0), std::min(b.y0, y + line.ink.y0),
+            std::max(b.x1, x + line.ink.x1), std::max(b.y1, y + line.ink.y1)};
 }
 
 void draw_line(DcObj& dc, FontImpl& f, const Line& line) {
     Surface s = dc_surface(dc);
     if (!s.pixels) return;
-    Box bounds = intersect(line_bounds(f, line), {0, 0, s.width, s.height});
+    const Box whole{0, 0, s.width, s.height};
+    Box bounds = intersect(line_bounds(line), whole);
     if (bounds.empty()) return;
     if (!dc.has_clip) {
-        draw_in(s, dc, f, line, bounds);
+        draw_in(s, dc, f, line, bounds, s.width);
     } else {
         int n = 0;
         const pixman_box32_t* rects = pixman_region32_rectangles(&dc.clip, &n);
         for (int i = 0; i < n; ++i) {
-            Box c = intersect({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, bounds);
-            if (!c.empty()) draw_in(s, dc, f, line, c);
+            const Box r = intersect({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2}, whole);
+            Box c = intersect(r, bounds);
+            if (!c.empty()) draw_in(s, dc, f, line, c, r.x1);
         }
     }
     dc_touch(dc, RECT{bounds.x0, bounds.y0, bounds.x1, bounds.y1});
@@ -216,7 +257,7 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
     FontImpl* f = dc_font(*dc);
     if (!f) return fail_with(ERROR_FILE_NOT_FOUND, FALSE);
     const FontMetrics& m = f->metrics;
-    Line line{text, count, font_text_width(*f, text, count), {}, {}};
+    Line line = lay_out(*f, text, count);
     line.at = place(*dc, m, x, y, line.width);
     line.cell = {line.at.x0, line.at.baseline - m.ascent, line.at.x0 + line.width,
                  line.at.baseline + m.descent};
