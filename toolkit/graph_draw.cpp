@@ -73,8 +73,11 @@ void rect(const XGraph& g, int x, int y, int w, int h) {
     XDrawRectangle(g.dpy, g.win, g.gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
 }
 
+// The index labels and the legend are new at every sample: plain ASCII is
+// summed from the font's advances instead of adding a cache entry each.
 int width_of(const Plot& p, std::string_view s) {
-    return xf::text_width_cached(p.style.font, s);
+    return xf::plain_ascii(s) ? xf::text_width_by_advances(p.style.font, s)
+                              : xf::text_width_cached(p.style.font, s);
 }
 
 // The number as the value axis writes it, in g_text.

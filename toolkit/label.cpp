@@ -143,7 +143,7 @@ int line_text_width(const GtkLabel& l, XFontStruct* font, std::string_view line)
     if (!font || l.wrap || xf::no_cache() != 0) return xf::text_width_cached(font, line);
     GtkLabel::LineWidth& kept = l.line_width;
     if (!kept.valid || kept.font != font->fid || kept.text != line) {
-        kept.width = xf::text_width_uncached(font, line);
+        kept.width = xf::text_width_by_advances(font, line);
         kept.text.assign(line);
         kept.font = font->fid;
         kept.valid = true;
@@ -204,40 +204,6 @@ namespace {
 std::string g_now_shown;
 std::string g_was_shown;
 
-// ASCII without NUL, where the drawn text would end, and no longer than a
-// line any screen shows (its advances add up well inside an int).
-bool plain_ascii(std::string_view s) {
-    if (s.size() > 4096) return false;
-    for (const char c : s)
-        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
-// The advance of every ASCII character of one font, each measured once.
-struct Advances {
-    XFontStruct* font;
-    Font fid;
-    int px[128];
-};
-std::vector<Advances> g_advances;
-
-// Without kerning a text is as wide as its characters' advances together,
-// so the pieces of a changed line need not go to the display one by one
-// at every sample. Null while caching is off or undecided: then every
-// width is asked for.
-const int* advances_of(XFontStruct* font) {
-    if (xf::no_cache() != 0) return nullptr;
-    for (const Advances& a : g_advances)
-        if (a.font == font && a.fid == font->fid) return a.px;
-    Advances a{font, font->fid, {}};
-    for (int c = 1; c < 128; ++c) {
-        const char ch = static_cast<char>(c);
-        a.px[c] = xf::text_width_uncached(font, std::string_view(&ch, 1));
-    }
-    g_advances.push_back(a);
-    return g_advances.back().px;
-}
-
 // Two texts on one line that start at the same left edge, measured as
 // pieces: without kerning a piece's pixels depend on what precedes it only
 // through its pen position.
@@ -287,8 +253,8 @@ int label_text_changes(GtkLabel& l, int margin, XRectangle* out, int max) {
     // Bytes beyond ASCII may be parts of one character, which cannot be
     // measured apart; a NUL ends what is drawn; a very long line is left
     // to the ink.
-    if (!plain_ascii(t.now) || !plain_ascii(t.was)) return -1;
-    t.advances = advances_of(style.font);
+    if (!xf::plain_ascii(t.now) || !xf::plain_ascii(t.was)) return -1;
+    t.advances = xf::ascii_advances(style.font);
     const int pad = xf::text_pad(xf::font_height(style.font));
     const int w_now = t.width(t.now, 0, t.now.size());
     const int w_was = t.width(t.was, 0, t.was.size());

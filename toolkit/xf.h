@@ -85,6 +85,17 @@ int text_width_cached(XFontStruct*, std::string_view text);
 // almost every frame (a value under the pointer), which would fill the
 // cache with entries used once, each an allocation.
 int text_width_uncached(XFontStruct*, std::string_view text);
+// ASCII without NUL, where the drawn text would end, and no longer than a
+// line any screen shows (its advances add up well inside an int).
+bool plain_ascii(std::string_view text);
+// The advance of every ASCII character of the font, each measured once per
+// font: without kerning a text is as wide as its characters' advances
+// together. Null without a font and while caching is off.
+const int* ascii_advances(XFontStruct*);
+// The width of a text that is new at almost every frame (a sample's
+// figures, the index labels): plain ASCII from the font's advances, without
+// a cache entry or a display request; anything else is measured uncached.
+int text_width_by_advances(XFontStruct*, std::string_view text);
 
 // --- Damage: the parts of the window a frame redraws ---
 

@@ -1,4 +1,5 @@
-// The colour, font and text-width caches and the switch that turns them off.
+// The colour, font and text-width caches, the fonts' ASCII advances and the
+// switch that turns them off.
 //
 // Widgets resolve styles, allocate override colours and measure texts on
 // every redraw; these caches turn the repeated requests into map lookups.
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "toolkit/xf.h"
 #include "toolkit/xf_inspect.h"
@@ -126,6 +128,40 @@ int text_width_cached(XFontStruct* font, std::string_view text) {
     const int w = XTextWidth(font, text.data(), bytes_of(text));
     if (cache.size() > kTextWidthLimit) cache.clear();
     cache.emplace(key, w);
+    return w;
+}
+
+bool plain_ascii(std::string_view s) {
+    if (s.size() > 4096) return false;
+    for (const char c : s)
+        if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+const int* ascii_advances(XFontStruct* font) {
+    struct Advances {
+        XFontStruct* font;
+        Font fid;
+        int px[128];
+    };
+    static std::vector<Advances> known;
+    if (!font || caching_off()) return nullptr;
+    for (const Advances& a : known)
+        if (a.font == font && a.fid == font->fid) return a.px;
+    Advances a{font, font->fid, {}};
+    for (int c = 1; c < 128; ++c) {
+        const char ch = static_cast<char>(c);
+        a.px[c] = text_width_uncached(font, std::string_view(&ch, 1));
+    }
+    known.push_back(a);
+    return known.back().px;
+}
+
+int text_width_by_advances(XFontStruct* font, std::string_view text) {
+    const int* advances = plain_ascii(text) ? ascii_advances(font) : nullptr;
+    if (!advances) return text_width_uncached(font, text);
+    int w = 0;
+    for (const char c : text) w += advances[static_cast<unsigned char>(c)];
     return w;
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../xlib_win32/alloc_count.h"
 #include "common/themes.h"
@@ -192,6 +193,18 @@ class FrameAllocations : public toolkit_test::DisplayTest,
         return own;
     }
 
+    // Two frames to warm up, then four more: each must allocate nothing of
+    // its own and leave the shared width cache as it was. `frame(i)` sets
+    // frame i's content and returns the allocations of its draw.
+    template <class F>
+    void expect_fresh_frames_allocate_nothing(F frame) {
+        frame(0);
+        frame(1);
+        const std::size_t kept = xf::text_width_cache_size();
+        for (int i = 2; i < 6; ++i) EXPECT_EQ(frame(i), 0) << "frame " << i;
+        EXPECT_EQ(xf::text_width_cache_size(), kept);
+    }
+
     SStyle_Manager m_;
     DesignGuard guard_;
 };
@@ -208,11 +221,7 @@ TEST_P(FrameAllocations, ALabelWithANewTextEveryFrameAllocatesNothing) {
         info.set_text(text);
         return alloc_count::allocations_in([&] { info.draw(); });
     };
-    frame(0);
-    frame(1);
-    const std::size_t kept = xf::text_width_cache_size();
-    for (int i = 2; i < 6; ++i) EXPECT_EQ(frame(i), 0) << "frame " << i;
-    EXPECT_EQ(xf::text_width_cache_size(), kept);
+    expect_fresh_frames_allocate_nothing(frame);
 }
 
 TEST_P(FrameAllocations, LabelsAllocateNothingOfTheirOwn) {
@@ -278,6 +287,27 @@ TEST_P(FrameAllocations, GraphAllocatesNothingOfItsOwn) {
     EXPECT_EQ(warm_frame("graph with readout", g), 0);
     g.x_notes.assign(60, "firefox(2231) 1203/s v 1100 i 103\nXorg(871) 540/s v 530 i 10");
     EXPECT_EQ(warm_frame("graph with readout notes", g), 0);
+}
+
+// A graph that takes a sample at every frame: the history moves on, so
+// the index labels and the legend's value are new texts each time. Its
+// frames allocate nothing of their own and leave the shared width cache as
+// it was.
+TEST_P(FrameAllocations, AGraphWithANewSampleEveryFrameAllocatesNothing) {
+    XGraph g(dpy(), 0, win(), gc(), &m_, 20, 140, 920, 380);
+    XGraph::Series rates;
+    rates.name = "ctx switches/s";
+    g.series = {rates};
+    g.x_labels.resize(60);
+    auto frame = [&](int i) {
+        std::vector<double>& values = g.series[0].values;
+        values.clear();
+        for (int k = 0; k < 60; ++k) values.push_back(120000 + 40000 * std::sin((i + k) * 0.3));
+        for (int k = 0; k < 60; ++k) g.x_labels[k] = std::to_string(i + k) + "s";
+        g.mark_changed();
+        return alloc_count::allocations_in([&] { g.draw(); });
+    };
+    expect_fresh_frames_allocate_nothing(frame);
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, FrameAllocations, ::testing::Values(Look::kDark, Look::kNoTheme),
