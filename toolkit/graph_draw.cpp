@@ -365,7 +365,8 @@ struct Readout {
 
 // The readout's text changes with almost every motion and is measured
 // twice a frame (for the damage, then for the draw): the last one is kept,
-// and a new one is measured without filling the width cache.
+// and a new one is summed from the font's advances without filling the
+// width cache.
 int readout_width(const Plot& p, const std::string& text) {
     static const XFontStruct* font = nullptr;
     static Font fid = 0;
@@ -376,7 +377,7 @@ int readout_width(const Plot& p, const std::string& text) {
         font = p.style.font;
         fid = now;
         measured.assign(text);
-        width = xf::text_width_uncached(p.style.font, text);
+        width = xf::text_width_by_advances(p.style.font, text);
     }
     return width;
 }
