@@ -28,6 +28,10 @@ std::string g_text;               // the label or legend being drawn
 std::string g_readout;            // the readout of the last readout_geometry
 XGraph::DataInk g_fresh_ink;      // the columns the next draw's series reach
 
+// The index ticks' labels, and those labels as the items of one request.
+std::vector<const std::string*> g_tick_labels;
+std::vector<XTextItem> g_items;
+
 struct Plot {
     const XGraph& g;
     const SStyle& style;
@@ -203,6 +207,18 @@ void draw_axis_and_frame(const Plot& p) {
     rect(p.g, p.px, p.py, p.pw, p.ph);
 }
 
+// The ticks and labels in the order of their positions, each label after
+// its tick: how they were drawn when a label may reach a later tick.
+void draw_ticks_in_turn(const Plot& p) {
+    for (std::size_t k = 0; k < g_ticks.size(); ++k) {
+        const XRectangle& t = g_ticks[k];
+        XSetForeground(p.g.dpy, p.g.gc, p.axis);
+        XFillRectangle(p.g.dpy, p.g.win, p.g.gc, t.x, t.y, 1, 5);
+        const std::string& label = *g_tick_labels[k];
+        text_at(p, t.x - width_of(p, label) / 2, p.ay + 16, label);
+    }
+}
+
 void draw_index_ticks(const Plot& p) {
     if (!(p.iw > 0)) return;
     const double vis = p.g.visible_count();
@@ -211,34 +227,49 @@ void draw_index_ticks(const Plot& p) {
     const long long i0 = xf::trunc_to_int(std::floor(p.g.view_start));
     const long long i1 = xf::trunc_to_int(std::ceil(p.g.view_start + vis));
     const long long labels = static_cast<long long>(p.g.x_labels.size());
-    // A tick is the five pixels a line from ay to ay + 4 sets. Labels whose
-    // glyphs stay below the ticks let all ticks go in one request first.
-    const bool apart = !p.style.font || p.style.font->ascent < 12;
+    // A tick is the five pixels a line from ay to ay + 4 sets.
     g_ticks.clear();
-    for (int pass = apart ? 0 : 1; pass < 2; ++pass) {
-        for (long long i = i0; i < i1; i += step) {
-            if (i < 0 || i >= labels) continue;
-            const int xi = p.x(i);
-            // A position cut off by the plot's edge gets no tick.
-            if (xi < p.px || xi > p.px + p.pw) continue;
-            const XRectangle tick{static_cast<short>(xi), static_cast<short>(p.ay), 1, 5};
-            if (pass == 0) {
-                g_ticks.push_back(tick);
-                continue;
-            }
-            if (!apart) {
-                XSetForeground(p.g.dpy, p.g.gc, p.axis);
-                XFillRectangle(p.g.dpy, p.g.win, p.g.gc, xi, p.ay, 1, 5);
-            }
-            const std::string& label = p.g.x_labels[static_cast<std::size_t>(i)];
-            text_at(p, xi - width_of(p, label) / 2, p.ay + 16, label);
-        }
-        if (pass == 0 && !g_ticks.empty()) {
-            XSetForeground(p.g.dpy, p.g.gc, p.axis);
-            XFillRectangles(p.g.dpy, p.g.win, p.g.gc, g_ticks.data(),
-                            static_cast<int>(g_ticks.size()));
-        }
+    g_tick_labels.clear();
+    for (long long i = i0; i < i1; i += step) {
+        if (i < 0 || i >= labels) continue;
+        const int xi = p.x(i);
+        // A position cut off by the plot's edge gets no tick.
+        if (xi < p.px || xi > p.px + p.pw) continue;
+        g_ticks.push_back({static_cast<short>(xi), static_cast<short>(p.ay), 1, 5});
+        g_tick_labels.push_back(&p.g.x_labels[static_cast<std::size_t>(i)]);
     }
+    if (g_ticks.empty()) return;
+    // All ticks may go in one request first, and the labels in one after
+    // them, where no label's glyphs reach a later tick: below the ticks
+    // (a small font), or ending left of it with a line's height to spare.
+    const XFontStruct* font = p.style.font;
+    const bool below = !font || font->ascent < 12;
+    bool reached = false;
+    int pen = 0, reach = kCoordMin;
+    g_items.clear();
+    for (std::size_t k = 0; k < g_ticks.size(); ++k) {
+        const int xi = g_ticks[k].x;
+        if (xi < reach) reached = true;
+        const std::string& label = *g_tick_labels[k];
+        if (!font || label.empty()) continue;
+        const int w = width_of(p, label);
+        const int left = xi - w / 2;
+        reach = std::max(reach, left + w + font->ascent + font->descent);
+        g_items.push_back({const_cast<char*>(label.data()),
+                           static_cast<int>(std::min<std::size_t>(label.size(), 0x7FFFFFFF)),
+                           left - pen, 0});
+        pen = left + w;
+    }
+    if (!below && reached) {
+        draw_ticks_in_turn(p);
+        return;
+    }
+    XSetForeground(p.g.dpy, p.g.gc, p.axis);
+    XFillRectangles(p.g.dpy, p.g.win, p.g.gc, g_ticks.data(), static_cast<int>(g_ticks.size()));
+    if (g_items.empty()) return;
+    XSetForeground(p.g.dpy, p.g.gc, p.style.fg);
+    XDrawText(p.g.dpy, p.g.win, p.g.gc, 0, p.ay + 16, g_items.data(),
+              static_cast<int>(g_items.size()));
 }
 
 bool latest_value(const XGraph::Series& s, double& v) {

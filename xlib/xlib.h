@@ -280,6 +280,16 @@ typedef struct {
     int descent;
 } XFontStruct;
 
+// One piece of an XDrawText line: its characters go `delta` pixels after
+// where the previous piece ended, in `font` (None: the GC's font; another
+// becomes the GC's font from then on).
+typedef struct {
+    char* chars;
+    int nchars;
+    int delta;
+    Font font;
+} XTextItem;
+
 typedef struct _XImage {
     int width, height;
     int xoffset;
@@ -827,6 +837,7 @@ int XFreeFont(Display*, XFontStruct*);
 int XTextWidth(XFontStruct*, const char*, int count);
 int XDrawString(Display*, Drawable, GC, int x, int y, const char*, int length);
 int XDrawImageString(Display*, Drawable, GC, int x, int y, const char*, int length);
+int XDrawText(Display*, Drawable, GC, int x, int y, XTextItem* items, int nitems);
 
 /* ---- Colours, atoms and keyboard symbols ---- */
 

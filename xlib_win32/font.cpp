@@ -200,4 +200,39 @@ int XDrawImageString(Display* display, Drawable d, GC gc, int x, int y, const ch
     return XDrawString(display, d, gc, x, y, s, length);
 }
 
+// Several strings on one baseline under one application of the GC: the
+// graph's index labels are a dozen short strings a frame.
+int XDrawText(Display*, Drawable d, GC gc, int x, int y, XTextItem* items, int nitems) {
+    Lock lock(g_mu);
+    DrawableImpl* target = lookup_buffer(d);
+    _XGC* g = gc_or_default(gc);
+    if (!target || !g || nitems < 0 || (!items && nitems > 0)) return 0;
+    Applied applied = apply_gc(*target, *g, Fill::kBrush);
+    HDC dc = target->memory_dc;
+    SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+    HGDIOBJ before_items = nullptr;  // the font the first change replaced
+    int64_t pen = x;
+    for (int i = 0; i < nitems; ++i) {
+        const XTextItem& item = items[i];
+        if (item.font != 0) {
+            if (HFONT font = native_font(item.font)) {
+                HGDIOBJ old = SelectObject(dc, font);
+                if (!before_items) before_items = old;
+            }
+            g->font = item.font;
+        }
+        pen += item.delta;
+        if (!item.chars || item.nchars <= 0) continue;
+        const int at = clamp_coord(pen);
+        Wide w = widen_prefix(item.chars, item.nchars);
+        TextOutW(dc, at, y, w.text, w.length);
+        SIZE size = {};
+        GetTextExtentPoint32W(dc, w.text, w.length, &size);
+        pen = int64_t(at) + size.cx;
+    }
+    if (before_items) SelectObject(dc, before_items);
+    note_drawn(*target, *g);
+    return 1;
+}
+
 }  // extern "C"

@@ -80,6 +80,40 @@ TEST_F(Graphs, AppGraphLayoutWithoutAFont) {
     EXPECT_EQ(pixel_at(940, 480), 0u);
 }
 
+// Index ticks and their labels may go as one request each only where no
+// label reaches a later tick: a label drawn before that tick lies under it,
+// as when each tick and then its label are drawn in turn.
+TEST_F(Graphs, ALabelReachingALaterTickLiesUnderIt) {
+    fonted_.add_style_ex("large", {255, 255, 255}, {255, 255, 255}, {0x10, 0x20, 0x30}, {0, 0, 0},
+                         0, 1, "-*-helvetica-bold-r-normal--24-*");
+    XGraph g = app_graph(8, true);
+    g.style_name = "large";
+    for (std::string& l : g.x_labels) l.clear();
+    g.draw();
+    // The index axis: the row in its colour below which only the ticks are.
+    int ay = -1;
+    for (int y = 106; y < 470 && ay < 0; ++y) {
+        if (read_pixels(21, y, 918, 1).count(kAxis) > 400 &&
+            read_pixels(21, y + 1, 918, 1).count(kAxis) == 8)
+            ay = y;
+    }
+    ASSERT_GE(ay, 0);
+    std::vector<int> ticks;
+    const toolkit_test::Pixels row = read_pixels(21, ay + 2, 918, 1);
+    for (int x = 21; x < 939; ++x)
+        if (row.at(x, ay + 2) == kAxis) ticks.push_back(x);
+    ASSERT_EQ(ticks.size(), 8u);
+    // The first label runs over the next two ticks, drawn after it.
+    toolkit_test::clear_window();
+    g.x_labels[0] = "MMMMMMMMMMMMMMMMMMMMMMMM";
+    g.mark_changed();
+    g.draw();
+    for (int k = 1; k < 3; ++k) {
+        for (int y = ay + 1; y < ay + 5; ++y)
+            EXPECT_EQ(pixel_at(ticks[k], y), kAxis) << "tick " << k << ", row " << y - ay;
+    }
+}
+
 TEST_F(Graphs, LeftMarginFollowsTheWidestLabel) {
     XGraph g = app_graph(10, true);
     g.y_max = 1e6;

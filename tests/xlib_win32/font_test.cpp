@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // <windows.h> before xlib.h, whose ControlMask macro would break it.
 #ifdef _WIN32
@@ -226,6 +227,67 @@ TEST_F(XlibFontTest, BaselineIsTheYOfTheCall) {
     EXPECT_EQ(bottom, f->ascent - 1) << "capitals stand on the baseline row's upper edge";
     EXPECT_GE(left, 4);
     EXPECT_LT(left, 4 + f->max_bounds.width);
+}
+
+// XDrawText draws each item where the one before ended plus its delta,
+// as the same strings through XDrawString at those places; an empty item's
+// delta still counts, and an item's font stays in the GC afterwards.
+TEST_F(XlibFontTest, DrawTextPlacesEachItemWhereTheLastEnded) {
+    XFontStruct* plain = load("-*-helvetica-medium-r-normal--16-*");
+    XFontStruct* bold = load("-*-helvetica-bold-r-normal--20-*");
+    ASSERT_TRUE(plain && bold);
+    constexpr int kW = 240, kH = 40, kY = 28;
+    auto clear = [&](Pixmap p, GC gc) {
+        XSetForeground(d_, gc, kPaper);
+        XFillRectangle(d_, p, gc, 0, 0, kW, kH);
+        XSetForeground(d_, gc, 0);
+    };
+    auto values = [&](Pixmap p) {
+        std::vector<uint32_t> out;
+        XImage* img = XGetImage(d_, p, 0, 0, kW, kH, AllPlanes, ZPixmap);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) out.push_back(XGetPixel(img, x, y));
+        XDestroyImage(img);
+        return out;
+    };
+    auto sheet = [&](GC& gc) {
+        Pixmap p = XCreatePixmap(d_, 1, kW, kH, 24);
+        gc = XCreateGC(d_, p, 0, nullptr);
+        clear(p, gc);
+        XSetFont(d_, gc, plain->fid);
+        return p;
+    };
+    char ab[] = "ab", none[] = "", wxyz[] = "Wxyz", n12[] = "12", n34[] = "34";
+    XTextItem items[] = {
+        {ab, 2, 3, 0}, {none, 0, 5, 0}, {wxyz, 4, -2, 0}, {n12, 2, 4, bold->fid}, {n34, 2, 1, 0}};
+    GC text_gc, string_gc;
+    Pixmap by_text = sheet(text_gc), by_strings = sheet(string_gc);
+    EXPECT_EQ(XDrawText(d_, by_text, text_gc, 4, kY, items, 5), 1);
+    int x = 4 + 3;
+    XDrawString(d_, by_strings, string_gc, x, kY, "ab", 2);
+    x += XTextWidth(plain, "ab", 2) + 5 - 2;
+    XDrawString(d_, by_strings, string_gc, x, kY, "Wxyz", 4);
+    x += XTextWidth(plain, "Wxyz", 4) + 4;
+    XSetFont(d_, string_gc, bold->fid);
+    XDrawString(d_, by_strings, string_gc, x, kY, "12", 2);
+    x += XTextWidth(bold, "12", 2) + 1;
+    XDrawString(d_, by_strings, string_gc, x, kY, "34", 2);
+    EXPECT_GT(ink_count(by_text), 0);
+    EXPECT_EQ(values(by_text), values(by_strings));
+    // The bold font stayed in the GC: the same "M" from both GCs.
+    clear(by_text, text_gc);
+    clear(by_strings, string_gc);
+    XDrawString(d_, by_text, text_gc, 4, kY, "M", 1);
+    XDrawString(d_, by_strings, string_gc, 4, kY, "M", 1);
+    EXPECT_EQ(values(by_text), values(by_strings));
+    // Nothing to draw is no failure; no items or no drawable is one.
+    EXPECT_EQ(XDrawText(d_, by_text, text_gc, 4, kY, items, 0), 1);
+    EXPECT_EQ(XDrawText(d_, by_text, text_gc, 4, kY, nullptr, 2), 0);
+    EXPECT_EQ(XDrawText(d_, 777, text_gc, 4, kY, items, 5), 0);
+    XFreeGC(d_, text_gc);
+    XFreeGC(d_, string_gc);
+    XFreePixmap(d_, by_text);
+    XFreePixmap(d_, by_strings);
 }
 
 TEST_F(XlibFontTest, FreedFontFallsBackToTheContextsDefault) {
